@@ -1,0 +1,191 @@
+// The BMP reader: headers first, checked against the file's length, then the
+// rows in blocks of about a megabyte, each turned into RGB rows top first.
+#include "gifwriter/bmp_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace gifwriter {
+namespace {
+
+constexpr uint32_t kFileHeaderBytes = 14;
+constexpr uint32_t kInfoHeaderBytes = 40;
+constexpr uint32_t kBiRgb = 0;
+constexpr size_t kReadBlockBytes = 1 << 20;
+
+uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Reads exactly count bytes at offset; 0 or an errno value (EINVAL when the
+// file ends early).
+int readAt(int fd, void* buffer, size_t count, uint64_t offset)
+{
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        ssize_t got = pread(fd, p, count, off_t(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return EINVAL;
+        p += got;
+        count -= size_t(got);
+        offset += uint64_t(got);
+    }
+    return 0;
+}
+
+class FileCloser {
+public:
+    explicit FileCloser(int fd) : fd_(fd) {}
+    ~FileCloser() { close(fd_); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    int fd_;
+};
+
+struct BmpLayout {
+    int width = 0;
+    int height = 0;
+    bool topDown = false;
+    int bitCount = 0;
+    uint64_t pixelOffset = 0;
+    uint64_t strideBytes = 0;
+    uint64_t paletteOffset = 0;
+    uint32_t paletteCount = 0;
+};
+
+int parseHeaders(int fd, uint64_t fileBytes, BmpLayout& layout)
+{
+    uint8_t header[kFileHeaderBytes + kInfoHeaderBytes];
+    if (fileBytes < sizeof header) return EINVAL;
+    if (int err = readAt(fd, header, sizeof header, 0)) return err;
+    if (header[0] != 'B' || header[1] != 'M') return EINVAL;
+
+    const uint8_t* info = header + kFileHeaderBytes;
+    uint32_t infoBytes = u32(info);
+    if (infoBytes < kInfoHeaderBytes || kFileHeaderBytes + uint64_t(infoBytes) > fileBytes) return EINVAL;
+    int32_t width = int32_t(u32(info + 4));
+    int32_t height = int32_t(u32(info + 8));
+    uint16_t planes = u16(info + 12);
+    uint16_t bitCount = u16(info + 14);
+    uint32_t compression = u32(info + 16);
+    uint32_t colorsUsed = u32(info + 32);
+    if (planes != 1 || compression != kBiRgb) return EINVAL;
+    if (bitCount != 24 && bitCount != 8) return EINVAL;
+    if (width <= 0 || height == 0 || height == INT32_MIN) return EINVAL;
+
+    layout.topDown = height < 0;
+    if (height < 0) height = -height;
+    if (width > kMaxSide || height > kMaxSide || uint64_t(width) * uint64_t(height) > kMaxPixels) return EFBIG;
+    layout.width = width;
+    layout.height = height;
+    layout.bitCount = bitCount;
+    layout.pixelOffset = u32(header + 10);
+    uint64_t rowBytes = uint64_t(width) * bitCount / 8;
+    layout.strideBytes = (rowBytes + 3) / 4 * 4;
+    // The last row's padding may be missing; every pixel must be there.
+    uint64_t pixelEnd = layout.pixelOffset + layout.strideBytes * uint64_t(height - 1) + rowBytes;
+    if (pixelEnd > fileBytes) return EINVAL;
+
+    if (bitCount == 8) {
+        layout.paletteOffset = kFileHeaderBytes + uint64_t(infoBytes);
+        if (colorsUsed > 256) return EINVAL;
+        uint32_t count = colorsUsed;
+        if (count == 0) {
+            // No count given: the full table, or what fits before the pixels.
+            count = 256;
+            if (layout.pixelOffset > layout.paletteOffset) {
+                uint64_t room = (layout.pixelOffset - layout.paletteOffset) / 4;
+                if (room < count) count = uint32_t(room);
+            }
+        }
+        if (count == 0 || layout.paletteOffset + uint64_t(count) * 4 > fileBytes) return EINVAL;
+        layout.paletteCount = count;
+    }
+    return 0;
+}
+
+int readPixels(int fd, const BmpLayout& layout, RgbImage& out)
+{
+    uint8_t palette[256 * 3] = {};
+    if (layout.bitCount == 8) {
+        uint8_t entries[256 * 4];
+        if (int err = readAt(fd, entries, size_t(layout.paletteCount) * 4, layout.paletteOffset)) return err;
+        for (uint32_t i = 0; i < layout.paletteCount; ++i) {
+            palette[i * 3] = entries[i * 4 + 2];
+            palette[i * 3 + 1] = entries[i * 4 + 1];
+            palette[i * 3 + 2] = entries[i * 4];
+        }
+    }
+
+    const size_t width = size_t(layout.width);
+    const size_t stride = size_t(layout.strideBytes);
+    const size_t rowBytes = width * size_t(layout.bitCount) / 8;
+    out.width = layout.width;
+    out.height = layout.height;
+    out.rgb.assign(width * size_t(layout.height) * 3, 0);
+
+    size_t rowsPerBlock = stride >= kReadBlockBytes ? 1 : kReadBlockBytes / stride;
+    std::vector<uint8_t> block(rowsPerBlock * stride);
+    for (int first = 0; first < layout.height; first += int(rowsPerBlock)) {
+        int rows = int(std::min<size_t>(rowsPerBlock, size_t(layout.height - first)));
+        // The final block stops at the last row's pixels, padding or not.
+        size_t bytes = size_t(rows - 1) * stride + rowBytes;
+        if (int err = readAt(fd, block.data(), bytes, layout.pixelOffset + uint64_t(first) * stride)) return err;
+        for (int i = 0; i < rows; ++i) {
+            int fileRow = first + i;
+            int imageRow = layout.topDown ? fileRow : layout.height - 1 - fileRow;
+            const uint8_t* src = block.data() + size_t(i) * stride;
+            uint8_t* dst = out.rgb.data() + size_t(imageRow) * width * 3;
+            if (layout.bitCount == 24) {
+                for (size_t x = 0; x < width; ++x, src += 3, dst += 3) {
+                    dst[0] = src[2];
+                    dst[1] = src[1];
+                    dst[2] = src[0];
+                }
+            } else {
+                for (size_t x = 0; x < width; ++x, dst += 3) {
+                    uint32_t index = src[x];
+                    if (index >= layout.paletteCount) return EINVAL;
+                    std::memcpy(dst, palette + index * 3, 3);
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int readBmpFile(const char* path, RgbImage& out)
+{
+    // Non-blocking so that a FIFO is refused below instead of waiting for a writer.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    FileCloser closer(fd);
+    struct stat info;
+    if (fstat(fd, &info) != 0) return errno;
+    // A pipe or device would have no length to check against, or never end.
+    if (!S_ISREG(info.st_mode)) return EINVAL;
+
+    BmpLayout layout;
+    if (int err = parseHeaders(fd, uint64_t(info.st_size), layout)) return err;
+    try {
+        return readPixels(fd, layout, out);
+    } catch (const std::bad_alloc&) {
+        out = RgbImage{};
+        return ENOMEM;
+    }
+}
+
+} // namespace gifwriter

@@ -1,0 +1,161 @@
+// giflib writes through our output function into a buffer of our own, so a
+// full disk or a failed write reaches us with its errno rather than as a
+// stdio flag found only at close.
+#include "gifwriter/gif_file.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace gifwriter {
+namespace {
+
+constexpr int kTemporaryAttempts = 100;
+constexpr size_t kBufferBytes = 64 * 1024;
+
+class OutputFile {
+public:
+    explicit OutputFile(int fd) : fd_(fd) { buffer_.reserve(kBufferBytes); }
+
+    bool put(const uint8_t* bytes, size_t count)
+    {
+        if (error_) return false;
+        if (buffer_.size() + count > kBufferBytes && !flush()) return false;
+        if (count >= kBufferBytes) return writeAll(bytes, count);
+        buffer_.insert(buffer_.end(), bytes, bytes + count);
+        return true;
+    }
+    bool flush()
+    {
+        if (error_) return false;
+        bool ok = writeAll(buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return ok;
+    }
+    int error() const { return error_; }
+
+private:
+    bool writeAll(const uint8_t* bytes, size_t count)
+    {
+        while (count > 0) {
+            ssize_t put = write(fd_, bytes, count);
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                error_ = errno;
+                return false;
+            }
+            bytes += put;
+            count -= size_t(put);
+        }
+        return true;
+    }
+
+    int fd_;
+    int error_ = 0;
+    std::vector<uint8_t> buffer_;
+};
+
+int writeToGif(GifFileType* gif, const GifByteType* bytes, int count)
+{
+    auto* output = static_cast<OutputFile*>(gif->UserData);
+    return count >= 0 && output->put(bytes, size_t(count)) ? count : 0;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+uint64_t randomBits()
+{
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == ssize_t(sizeof bits)) return bits;
+    // No entropy yet: the exclusive create still keeps names apart.
+    static std::atomic<uint64_t> counter{0};
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (uint64_t(now.tv_nsec) << 20) ^ (uint64_t(getpid()) << 40) ^ counter.fetch_add(1);
+}
+
+// Creates a new file beside path, never opening an existing one; returns its
+// descriptor and name, or -1 with errno set.
+int createTemporary(const std::string& path, std::string& temporary)
+{
+    const std::string directory = directoryOf(path);
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".bmptogif-%012llx.tmp",
+                      static_cast<unsigned long long>(randomBits() & 0xFFFFFFFFFFFFull));
+        temporary = directory + name;
+        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int colorMapBits(size_t colors)
+{
+    int bits = 1;
+    while ((size_t(1) << bits) < colors) ++bits;
+    return bits;
+}
+
+// Encodes image into the open descriptor; 0 or an errno value.
+int encode(int fd, const IndexedImage& image)
+{
+    OutputFile output(fd);
+    int gifError = 0;
+    GifFileType* gif = EGifOpen(&output, writeToGif, &gifError);
+    if (!gif) return gifError == E_GIF_ERR_NOT_ENOUGH_MEM ? ENOMEM : EIO;
+    EGifSetGifVersion(gif, true);
+
+    const int bits = colorMapBits(image.palette.size());
+    GifColorType colors[kMaxColors] = {};
+    for (size_t i = 0; i < image.palette.size(); ++i)
+        colors[i] = GifColorType{image.palette[i].r, image.palette[i].g, image.palette[i].b};
+    ColorMapObject* map = GifMakeMapObject(1 << bits, colors);
+    bool ok = map && EGifPutScreenDesc(gif, image.width, image.height, bits, 0, map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) == GIF_OK;
+    GifFreeMapObject(map);
+
+    // The encoder masks the line it is given in place, so it gets a copy.
+    std::vector<GifPixelType> row(size_t(image.width));
+    for (int y = 0; ok && y < image.height; ++y) {
+        std::memcpy(row.data(), image.indices.data() + size_t(y) * size_t(image.width), row.size());
+        ok = EGifPutLine(gif, row.data(), image.width) == GIF_OK;
+    }
+    if (EGifCloseFile(gif, &gifError) != GIF_OK) ok = false;
+    if (ok && !output.flush()) ok = false;
+    if (ok) return 0;
+    return output.error() ? output.error() : EIO;
+}
+
+} // namespace
+
+int writeGifFile(const std::string& path, const IndexedImage& image)
+{
+    std::string temporary;
+    int fd = createTemporary(path, temporary);
+    if (fd < 0) return errno;
+    int err = 0;
+    try {
+        err = encode(fd, image);
+    } catch (const std::bad_alloc&) {
+        err = ENOMEM;
+    }
+    if (close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && rename(temporary.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) unlink(temporary.c_str());
+    return err;
+}
+
+} // namespace gifwriter
