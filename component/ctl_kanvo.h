@@ -53,8 +53,10 @@ public:
     HRESULT kanvSetTextColor(int32_t* textColor);
     HRESULT kanvVersion(int16_t* result);
 
+    struct State; // the object's fields (kanvo_state.h)
+
 private:
-    struct State;
+    friend struct KanvoSurfaceView; // tests and benchmarks read the surface
     State* state_;
 };
 

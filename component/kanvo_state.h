@@ -1,0 +1,52 @@
+/*
+ * The state of one ctlKanvo object, in the order the component declares it,
+ * and the two steps every drawing and text method begins with: the
+ * loaded-image guard and selectSurface.
+ *
+ * Handles are the platform's 32-bit values; 0 is "none". memoryDC is 0 when
+ * no context is live (new object, after kanvClearBuffer or kanvCopyBMP).
+ */
+#ifndef KANVO_COMPONENT_KANVO_STATE_H
+#define KANVO_COMPONENT_KANVO_STATE_H
+
+#include <cstdint>
+#include <string>
+
+#include "component/binding/entries.h"
+#include "component/ctl_kanvo.h"
+#include "component/name_generator.h"
+#include "component/picture.h"
+
+struct ctlKanvo::State {
+    std::u16string scratchPath = u"C:\\";
+    HGDIOBJ previousObject = 0;
+    HPEN currentPen = 0;
+    HBRUSH currentBrush = 0;
+    kanvo::PictureRef loadedPicture;
+    int16_t imageLoaded = 0;
+    HWND screenWindow = 0;
+    HDC memoryDC = 0;
+    kanvo::PictureRef surfaceHandle;
+    kanvo::NameGenerator names;
+
+    bool guardPasses() const { return imageLoaded != 0; }
+
+    // The surface bitmap, read afresh through surfaceHandle.
+    HBITMAP surfaceBitmap() const { return surfaceHandle ? surfaceHandle->handle() : 0; }
+
+    // Selects the surface into memoryDC; what it displaced is kept.
+    void selectSurface()
+    {
+        previousObject = binding::callEntry(binding::gdi32::SelectObject, memoryDC, surfaceBitmap());
+    }
+
+    // A new memory context compatible with the screen; the screen context
+    // is released at once. Replaces (and deletes) the earlier memoryDC.
+    void replaceMemoryDC();
+
+    // Deletes memoryDC if it is live. Deleting a context deselects what it
+    // holds without freeing it, so the surface stays with its picture.
+    void deleteMemoryDC();
+};
+
+#endif

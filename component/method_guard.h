@@ -1,0 +1,36 @@
+/*
+ * The edge of every method: the body runs inside runMethod, which turns what
+ * the body throws into the failing HRESULT the caller gets. A binding
+ * failure has already set its error information; running out of memory
+ * raises the runtime's "Out of memory". Nothing is thrown across the
+ * interface.
+ */
+#ifndef KANVO_COMPONENT_METHOD_GUARD_H
+#define KANVO_COMPONENT_METHOD_GUARD_H
+
+#include <new>
+
+#include "component/binding/binding_table.h"
+#include "platform/automation/error_info.h"
+
+namespace kanvo {
+
+inline constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x800A0007); // 7 "Out of memory"
+
+template <typename Body>
+HRESULT runMethod(Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const binding::BindingFailure& failure) {
+        return failure.code;
+    } catch (const std::bad_alloc&) {
+        return raiseError(kOutOfMemory, u"Out of memory");
+    } catch (...) {
+        return raiseError(E_UNEXPECTED, u"Unexpected failure");
+    }
+}
+
+} // namespace kanvo
+
+#endif

@@ -1,0 +1,57 @@
+/*
+ * Loading a picture: the platform's picture loader decodes the file straight
+ * into a surface bitmap, made once it knows the size. A load that fails after
+ * the bitmap was made deletes it again.
+ */
+#include "component/binding/entries.h"
+#include "component/picture.h"
+#include "platform/automation/error_info.h"
+#include "platform/picture/picture_file.h"
+
+namespace kanvo {
+
+Picture::~Picture()
+{
+    try {
+        binding::callEntry(binding::gdi32::DeleteObject, bitmap_);
+    } catch (...) {
+        // The table could not reach gdi32: nothing more can be freed.
+    }
+}
+
+bool Picture::pixels(SurfacePixels* out) const
+{
+    return binding::callEntry(binding::gdi32::GetSurfacePixels, bitmap_, out) != FALSE;
+}
+
+PictureRef loadPicture(const std::string& path, HRESULT* failure)
+{
+    HBITMAP made = 0;
+    // Resolve the entries before the loader runs: a binding failure must not
+    // be thrown through the loader's frames.
+    binding::gdi32::CreateSurfaceBitmap.function();
+    binding::gdi32::GetSurfacePixels.function();
+    binding::gdi32::DeleteObject.function();
+    auto allocate = [&made](int32_t width, int32_t height, int32_t* strideBytes) -> uint32_t* {
+        made = binding::callEntry(binding::gdi32::CreateSurfaceBitmap, width, height);
+        SurfacePixels surface{};
+        if (!made || !binding::callEntry(binding::gdi32::GetSurfacePixels, made, &surface)) return nullptr;
+        *strideBytes = surface.strideBytes;
+        return surface.pixels;
+    };
+    picture::LoadStatus status = picture::loadPictureFile(path.c_str(), allocate);
+    if (status == picture::LoadStatus::ok && made) {
+        try {
+            return std::make_shared<Picture>(made);
+        } catch (...) {
+            binding::callEntry(binding::gdi32::DeleteObject, made);
+            throw;
+        }
+    }
+    if (made) binding::callEntry(binding::gdi32::DeleteObject, made);
+    *failure = status == picture::LoadStatus::fileNotFound ? raiseError(KANVO_E_FILENOTFOUND, u"File not found")
+                                                           : raiseError(KANVO_E_INVALIDPICTURE, u"Invalid picture");
+    return nullptr;
+}
+
+} // namespace kanvo

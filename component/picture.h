@@ -1,0 +1,46 @@
+/*
+ * The picture object: what the picture loader makes of an image file, a
+ * bitmap of 32-bit pixels whose default property is its handle. It is
+ * shared by reference count; ctlKanvo holds it twice (loadedPicture and
+ * surfaceHandle), and the bitmap is deleted once, when the last reference
+ * goes. The bitmap is made and deleted through the binding table.
+ */
+#ifndef KANVO_COMPONENT_PICTURE_H
+#define KANVO_COMPONENT_PICTURE_H
+
+#include <memory>
+#include <string>
+
+#include "platform/automation/automation.h"
+#include "platform/gdi/gdi.h"
+
+namespace kanvo {
+
+class Picture {
+public:
+    explicit Picture(HBITMAP bitmap) : bitmap_(bitmap) {}
+    ~Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    // The default property: the bitmap handle.
+    HBITMAP handle() const { return bitmap_; }
+
+    // The bitmap's current pixels; false when the platform cannot give them.
+    bool pixels(SurfacePixels* out) const;
+
+private:
+    HBITMAP bitmap_;
+};
+
+using PictureRef = std::shared_ptr<Picture>;
+
+// Loads an image file (name as UTF-8). On failure returns null with the
+// automation error raised in *failure: "File not found" (0x800A0035) for a
+// file that cannot be opened, "Invalid picture" (0x800A01E1) for one that
+// cannot be decoded. Binding failures throw as usual.
+PictureRef loadPicture(const std::string& path, HRESULT* failure);
+
+} // namespace kanvo
+
+#endif

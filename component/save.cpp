@@ -1,0 +1,255 @@
+/*
+ * kanvSaveImage: the surface goes to a temporary 24-bit BMP file in the
+ * output file's directory, the converter (a name ending in "JPG", any case)
+ * or the GIF writer (any other name) turns it into the output file, and the
+ * temporary file is deleted.
+ *
+ * File names cross to the converter and the GIF writer as 8-bit text in the
+ * system code page, and the temporary file is made, handed over and deleted
+ * under exactly those bytes, so all three name the same file.
+ *
+ * The temporary file is created exclusively (never an existing file or a
+ * link), readable by its owner only; a taken name makes us draw again, a
+ * bounded number of times. A failure from the name's extension to the
+ * deletion is not the caller's: it goes to a two-line error log (the error's
+ * number, then the last library error) in KANVO_ERROR_DIR (else TMPDIR,
+ * else /tmp), read at each save. Only a log that cannot be written fails
+ * the method. The platform has no beep, so a failure makes no sound.
+ */
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "component/bstr_text.h"
+#include "component/kanvo_state.h"
+#include "component/method_guard.h"
+#include "component/return_path.h"
+#include "component/save_errors.h"
+#include "platform/codepage/codepage.h"
+#include "platform/picture/picture_file.h"
+
+using namespace binding;
+
+namespace kanvo {
+
+int32_t saveErrorOf(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return kSavePathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+        return kSaveDiskFull;
+    case ENOMEM:
+        return kSaveOutOfMemory;
+    default:
+        return kSavePathFileAccess;
+    }
+}
+
+} // namespace kanvo
+
+namespace {
+
+using namespace kanvo;
+
+constexpr int kNameDraws = 64;
+
+// Closes a descriptor on every way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now; false (errno set) when the close reports a failed write.
+    bool close()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// The BSTRs handed to the GIF writer, freed whatever it left in them.
+class ByteBstr {
+public:
+    explicit ByteBstr(const std::string& bytes)
+        : text_(SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size())))
+    {
+        if (!text_) throw std::bad_alloc();
+    }
+    ByteBstr(const ByteBstr&) = delete;
+    ByteBstr& operator=(const ByteBstr&) = delete;
+    ~ByteBstr() { SysFreeString(text_); }
+    BSTR* address() { return &text_; }
+    // The 8-bit text it holds now, up to its first NUL.
+    std::string bytes() const
+    {
+        if (!text_) return {};
+        std::string held(reinterpret_cast<const char*>(text_), SysStringByteLen(text_));
+        return held.substr(0, held.find('\0'));
+    }
+
+private:
+    BSTR text_;
+};
+
+bool isJpegName(std::u16string_view name)
+{
+    std::u16string_view ext = name.size() > 3 ? name.substr(name.size() - 3) : name;
+    std::u16string upper(ext);
+    for (char16_t& c : upper) {
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    }
+    return upper == u"JPG";
+}
+
+// Creates the temporary file: scratchPath + digits + ".bmp", drawing a new
+// number while the name is taken. Returns the descriptor or -1 with *error.
+int createTemporary(ctlKanvo::State& s, const std::string& directory, std::string* name, int32_t* error)
+{
+    for (int draw = 0; draw < kNameDraws; ++draw) {
+        *name = directory + std::to_string(s.names.nextFileNumber()) + ".bmp";
+        int fd = ::open(name->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            *error = saveErrorOf(errno);
+            return -1;
+        }
+    }
+    *error = kSaveFileExists;
+    return -1;
+}
+
+// Writes the picture into the temporary file; on failure the partial file
+// is removed.
+bool writeTemporary(int fdNumber, const std::string& name, const Picture& picture, int32_t* error)
+{
+    Descriptor fd(fdNumber);
+    SurfacePixels surface{};
+    bool written = false;
+    if (!picture.pixels(&surface)) {
+        *error = kSaveInvalidPicture;
+    } else {
+        errno = 0;
+        written = picture::writeBmp24(fd.get(), surface.width, surface.height, surface.pixels, surface.strideBytes);
+        if (written) written = fd.close();
+        if (!written) *error = saveErrorOf(errno);
+    }
+    if (!written) ::unlink(name.c_str());
+    return written;
+}
+
+// The call into the converter or the GIF writer; both names may come back
+// changed.
+void convert(bool jpeg, std::string* temporary, std::string* output)
+{
+    if (jpeg) {
+        std::string temporaryText = *temporary;
+        std::string outputText = *output;
+        callEntry(kanvjpeg::convertJPEG, temporaryText.data(), outputText.data());
+        *temporary = temporaryText.c_str();
+        *output = outputText.c_str();
+    } else {
+        ByteBstr temporaryText(*temporary);
+        ByteBstr outputText(*output);
+        callEntry(gifwrite::BMPTOGIF, temporaryText.address(), outputText.address());
+        *temporary = temporaryText.bytes();
+        *output = outputText.bytes();
+    }
+}
+
+// Steps from the extension to the deletion. Returns 0, or the number of the
+// error that stopped the save.
+int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
+{
+    try {
+        std::u16string_view name = viewOf(*imageName);
+        bool jpeg = isJpegName(name);
+        s.names.reseedFromClock();
+        PictureRef picture = s.loadedPicture;
+        if (!picture) return kSaveNoPicture;
+        std::string temporary;
+        int32_t error = 0;
+        int fd = createTemporary(s, codepage::toAnsi(s.scratchPath), &temporary, &error);
+        if (fd < 0) return error;
+        if (!writeTemporary(fd, temporary, *picture, &error)) return error;
+        std::string output = codepage::toAnsi(name);
+        convert(jpeg, &temporary, &output);
+        replaceBstr(imageName, codepage::fromAnsi(output));
+        if (::unlink(temporary.c_str()) != 0) return errno == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;
+        return 0;
+    } catch (const BindingFailure& failure) {
+        return static_cast<int32_t>(static_cast<uint32_t>(failure.code) & 0xFFFF);
+    } catch (const std::bad_alloc&) {
+        return kSaveOutOfMemory;
+    }
+}
+
+std::string errorLogDirectory()
+{
+    for (const char* setting : {"KANVO_ERROR_DIR", "TMPDIR"}) {
+        const char* value = std::getenv(setting);
+        if (value && *value) return value;
+    }
+    return "/tmp";
+}
+
+HRESULT raiseFileError(int error)
+{
+    int32_t number = saveErrorOf(error);
+    const char16_t* text = number == kSavePathNotFound ? u"Path not found"
+                           : number == kSaveDiskFull   ? u"Disk full"
+                           : number == kSaveOutOfMemory ? u"Out of memory"
+                                                        : u"Path/File access error";
+    return raiseError(runtimeCode(number), text);
+}
+
+// Writes "a" + digits + ".err": the error's number, then the last library
+// error, one per line. A log that cannot be written fails the method.
+HRESULT writeErrorLog(ctlKanvo::State& s, int32_t number)
+{
+    uint32_t libraryError = loader::lastLibraryError();
+    std::string directory = errorLogDirectory();
+    if (directory.back() != '/') directory += '/';
+    std::string path = directory + "a" + std::to_string(s.names.nextFileNumber()) + ".err";
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (fd.get() < 0) return raiseFileError(errno);
+    std::string text = std::to_string(number) + "\n" + std::to_string(libraryError) + "\n";
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t wrote = ::write(fd.get(), text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return raiseFileError(wrote < 0 ? errno : ENOSPC);
+        done += static_cast<size_t>(wrote);
+    }
+    if (!fd.close()) return raiseFileError(errno);
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT ctlKanvo::kanvSaveImage(BSTR* imageName)
+{
+    if (!imageName) return E_POINTER;
+    return kanvo::runMethod([&] {
+        State& s = *state_;
+        std::u16string_view name = kanvo::viewOf(*imageName);
+        std::optional<size_t> directory = kanvo::directoryLength(name);
+        if (!directory) return raiseError(KANVO_E_OVERFLOW, u"Overflow");
+        s.scratchPath = name.substr(0, *directory);
+        int32_t failure = saveSteps(s, imageName);
+        return failure == 0 ? S_OK : writeErrorLog(s, failure);
+    });
+}

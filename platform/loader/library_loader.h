@@ -1,0 +1,57 @@
+/*
+ * The library loader: a library name as the component's binding table writes
+ * it ("gdi32", "KANVjpeg.dll") becomes a module, and an entry name becomes an
+ * address in it. "gdi32" and "user32", in any case and with or without
+ * ".dll", are the platform modules built into Kanvo; any other name ending in
+ * ".dll" (any case) is the shared object "lib<stem>.so", opened with the
+ * dynamic linker's usual search. Libraries stay loaded until the process ends.
+ *
+ * The loader also keeps the thread's last library error: what the platform's
+ * last-error code (for a built-in module) or errno (for a shared object) was
+ * right after the most recent outside call on this thread.
+ */
+#ifndef KANVO_PLATFORM_LOADER_LIBRARY_LOADER_H
+#define KANVO_PLATFORM_LOADER_LIBRARY_LOADER_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/loader/builtin_module.h"
+
+namespace loader {
+
+// A loaded library; empty when loading failed.
+struct Module {
+    const BuiltinModule* builtin = nullptr; // a platform module, or
+    void* handle = nullptr;                 // a dlopen handle
+    explicit operator bool() const { return builtin || handle; }
+};
+
+// The shared-object file name that a ".dll" name stands for ("KANVjpeg.dll"
+// gives "libKANVjpeg.so"), or empty text when the name is not of that form.
+std::string sharedObjectName(std::string_view libraryName);
+
+// Loads a library by name. An empty module when the name is of no known form
+// or the dynamic linker cannot load it (lastLoadFailure then says why).
+Module loadLibrary(std::string_view libraryName);
+
+// The address of an entry point by its exact name, or nullptr.
+void* findEntry(const Module& module, std::string_view entryName);
+
+// The dynamic linker's message for this thread's last failed loadLibrary.
+std::string lastLoadFailure();
+
+// The last library error of this thread, and its recording.
+uint32_t lastLibraryError();
+void setLastLibraryError(uint32_t code);
+
+// Around an outside call: beforeCall clears errno for a shared object;
+// afterCall records the module's error code as the thread's last library
+// error (GetLastError for a built-in module, errno for a shared object).
+void beforeCall(bool builtin);
+void afterCall(bool builtin);
+
+} // namespace loader
+
+#endif
