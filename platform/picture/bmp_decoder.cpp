@@ -1,0 +1,168 @@
+/*
+ * The BMP decoder: headers through readBmpLayout, then uncompressed rows
+ * (indexed 1, 2, 4, 8 bits; direct 16, 24, 32 bits through masks) or
+ * run-length codes. Channels of any mask width scale to 8 bits with rounding
+ * (v * 255 / max), so a full 5-bit channel gives 255, not 248. An alpha
+ * channel (only when masks declare one) is composed over white; the unused
+ * byte of plain 32-bit pixels is ignored.
+ */
+#include "platform/picture/bmp_layout.h"
+#include "platform/picture/bmp_rle.h"
+#include "platform/picture/decoders.h"
+#include "platform/picture/pixel_limit.h"
+#include "platform/picture/pixel_target.h"
+
+#include <bit>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace picture {
+
+namespace {
+
+// One mask's channel, scaled to 0..255.
+class Channel {
+public:
+    explicit Channel(uint32_t mask) : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), max_(mask >> shift_)
+    {
+        if (max_ > 0 && max_ < 65536) {
+            table_.resize(max_ + 1);
+            for (uint32_t v = 0; v <= max_; ++v) table_[v] = uint8_t(compute(v));
+        }
+    }
+    bool present() const { return mask_ != 0; }
+    uint32_t operator()(uint32_t pixel) const
+    {
+        uint32_t v = (pixel & mask_) >> shift_;
+        return table_.empty() ? compute(v) : table_[v];
+    }
+
+private:
+    uint32_t compute(uint32_t v) const { return max_ ? uint32_t((uint64_t(v) * 255 + max_ / 2) / max_) : 0; }
+    uint32_t mask_;
+    int shift_;
+    uint32_t max_;
+    std::vector<uint8_t> table_;
+};
+
+// Converts one file row of direct pixels.
+class DirectRow {
+public:
+    explicit DirectRow(const BmpLayout& layout)
+        : bits_(layout.bitsPerPixel), red_(layout.masks[0]), green_(layout.masks[1]), blue_(layout.masks[2]),
+          alpha_(layout.masks[3])
+    {
+        plain32_ = bits_ == 32 && layout.masks[0] == 0xFF0000 && layout.masks[1] == 0xFF00 && layout.masks[2] == 0xFF;
+        if (bits_ == 16) {
+            // Every 16-bit value once: cheaper than four channel lookups a pixel.
+            table16_.resize(65536);
+            for (uint32_t v = 0; v < 65536; ++v) table16_[v] = convert(v);
+        }
+    }
+
+    void operator()(const unsigned char* in, uint32_t* out, int32_t width) const
+    {
+        if (bits_ == 24) {
+            for (int32_t x = 0; x < width; ++x, in += 3) out[x] = uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
+        } else if (bits_ == 16) {
+            for (int32_t x = 0; x < width; ++x, in += 2) out[x] = table16_[in[0] | in[1] << 8];
+        } else if (plain32_ && !alpha_.present()) {
+            for (int32_t x = 0; x < width; ++x, in += 4) out[x] = uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
+        } else {
+            for (int32_t x = 0; x < width; ++x, in += 4)
+                out[x] = convert(uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24);
+        }
+    }
+
+private:
+    uint32_t convert(uint32_t pixel) const
+    {
+        uint32_t r = red_(pixel), g = green_(pixel), b = blue_(pixel);
+        if (!alpha_.present()) return r << 16 | g << 8 | b;
+        return overWhite(r, g, b, alpha_(pixel));
+    }
+    int bits_;
+    bool plain32_ = false;
+    Channel red_, green_, blue_, alpha_;
+    std::vector<uint32_t> table16_;
+};
+
+void convertIndexedRow(const BmpLayout& layout, const unsigned char* in, uint32_t* out)
+{
+    const int bits = layout.bitsPerPixel;
+    if (bits == 8) {
+        for (int32_t x = 0; x < layout.width; ++x) out[x] = layout.palette[in[x]];
+        return;
+    }
+    const unsigned perByte = 8 / unsigned(bits);
+    const unsigned indexMask = (1u << bits) - 1;
+    for (int32_t x = 0; x < layout.width; ++x) {
+        unsigned slot = unsigned(x) % perByte;
+        unsigned index = in[unsigned(x) / perByte] >> (8 - unsigned(bits) * (slot + 1)) & indexMask;
+        out[x] = layout.palette[index];
+    }
+}
+
+bool decodeRows(std::FILE* file, const BmpLayout& layout, const PixelTarget& target)
+{
+    const uint64_t rowBytes = (uint64_t(layout.width) * unsigned(layout.bitsPerPixel) + 7) / 8;
+    const uint64_t stride = (rowBytes + 3) / 4 * 4;
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[stride]);
+    if (!buffer) return false;
+    std::unique_ptr<DirectRow> direct;
+    if (layout.coding == BmpCoding::direct) {
+        direct.reset(new (std::nothrow) DirectRow(layout));
+        if (!direct) return false;
+    }
+    for (int32_t i = 0; i < layout.height; ++i) {
+        // The last row may lack its padding; the pixel bytes must be there.
+        if (std::fread(buffer.get(), 1, stride, file) < rowBytes) return false;
+        uint32_t* out = target.row(layout.topDown ? i : layout.height - 1 - i);
+        if (direct)
+            (*direct)(buffer.get(), out, layout.width);
+        else
+            convertIndexedRow(layout, buffer.get(), out);
+    }
+    return true;
+}
+
+// The smallest file that holds the pixels of an uncompressed layout, so that
+// a short file is refused before its buffer is allocated.
+uint64_t minimumFileSize(const BmpLayout& layout)
+{
+    const uint64_t rowBytes = (uint64_t(layout.width) * unsigned(layout.bitsPerPixel) + 7) / 8;
+    const uint64_t stride = (rowBytes + 3) / 4 * 4;
+    return layout.pixelOffset + stride * uint64_t(layout.height - 1) + rowBytes;
+}
+
+} // namespace
+
+LoadStatus decodeBmp(const PictureStream& stream, const PixelAllocator& allocate)
+{
+    // The layout holds a 1 KB palette: keep it off small thread stacks.
+    std::unique_ptr<BmpLayout> layout(new (std::nothrow) BmpLayout);
+    if (!layout || !readBmpLayout(stream, *layout)) return LoadStatus::invalidPicture;
+    if (!sizeWithinLimit(layout->width, layout->height, maxPixels())) return LoadStatus::invalidPicture;
+    const bool runLength = layout->coding == BmpCoding::rle8 || layout->coding == BmpCoding::rle4;
+    if (!runLength && stream.size != kUnknownSize && stream.size < minimumFileSize(*layout))
+        return LoadStatus::invalidPicture;
+    if (fseeko(stream.file, off_t(layout->pixelOffset), SEEK_SET) != 0) return LoadStatus::invalidPicture;
+
+    PixelTarget target(allocate);
+    if (!target.begin(layout->width, layout->height)) return LoadStatus::invalidPicture;
+    bool decoded;
+    try {
+        if (runLength) {
+            target.fill(kWhite);
+            decoded = decodeBmpRle(stream.file, *layout, target);
+        } else {
+            decoded = decodeRows(stream.file, *layout, target);
+        }
+    } catch (const std::bad_alloc&) {
+        decoded = false; // a channel table could not be made
+    }
+    return decoded ? LoadStatus::ok : LoadStatus::invalidPicture;
+}
+
+} // namespace picture

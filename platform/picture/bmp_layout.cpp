@@ -1,0 +1,161 @@
+/*
+ * Reading and checking a BMP file's headers, bit-field masks and palette.
+ * All fields are little-endian; a header shorter than the fields we read is
+ * zero-extended, which gives the documented defaults of the OS/2 2.x header.
+ */
+#include "platform/picture/bmp_layout.h"
+
+#include <cstring>
+
+namespace picture {
+
+namespace {
+
+constexpr uint32_t kFileHeaderSize = 14;
+constexpr uint32_t kMaxInfoHeaderSize = 124;
+
+enum Compression : uint32_t {
+    kRgb = 0,
+    kRle8 = 1,
+    kRle4 = 2,
+    kBitFields = 3, // Huffman 1D in an OS/2 2.x header
+    kJpeg = 4,      // RLE24 in an OS/2 2.x header
+    kPng = 5,
+    kAlphaBitFields = 6,
+};
+
+uint16_t u16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t u32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+bool readExactly(std::FILE* file, unsigned char* out, size_t length)
+{
+    return std::fread(out, 1, length, file) == length;
+}
+
+bool windowsHeaderSize(uint32_t size)
+{
+    return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+bool os2v2HeaderSize(uint32_t size)
+{
+    return size >= 16 && size <= 64 && !windowsHeaderSize(size);
+}
+
+void setDefaultMasks(BmpLayout& layout)
+{
+    if (layout.bitsPerPixel == 16) {
+        layout.masks[0] = 0x7C00, layout.masks[1] = 0x03E0, layout.masks[2] = 0x001F;
+    } else {
+        layout.masks[0] = 0xFF0000, layout.masks[1] = 0x00FF00, layout.masks[2] = 0x0000FF;
+    }
+    layout.masks[3] = 0;
+}
+
+} // namespace
+
+bool readBmpLayout(const PictureStream& stream, BmpLayout& layout)
+{
+    std::FILE* file = stream.file;
+    unsigned char header[kFileHeaderSize + kMaxInfoHeaderSize] = {};
+    if (!readExactly(file, header, kFileHeaderSize + 4)) return false;
+    if (header[0] != 'B' || header[1] != 'M') return false;
+    layout.pixelOffset = u32(header + 10);
+    const uint32_t infoSize = u32(header + 14);
+    const bool os2v1 = infoSize == 12;
+    const bool os2v2 = os2v2HeaderSize(infoSize);
+    if (!os2v1 && !os2v2 && !windowsHeaderSize(infoSize)) return false;
+    if (!readExactly(file, header + kFileHeaderSize + 4, infoSize - 4)) return false;
+    const unsigned char* info = header + kFileHeaderSize;
+
+    int64_t width, height;
+    uint32_t planes, bits, compression = kRgb, colorsUsed = 0;
+    if (os2v1) {
+        width = u16(info + 4);
+        height = u16(info + 6);
+        planes = u16(info + 8);
+        bits = u16(info + 10);
+    } else {
+        width = int32_t(u32(info + 4));
+        height = int32_t(u32(info + 8));
+        planes = u16(info + 12);
+        bits = u16(info + 14);
+        compression = u32(info + 16);
+        colorsUsed = u32(info + 32);
+    }
+    if (planes != 1 || width < 1 || height == 0) return false;
+    layout.topDown = height < 0;
+    if (height < 0) height = -height; // from a 32-bit field, so no overflow in 64 bits
+    if (width > INT32_MAX || height > INT32_MAX) return false;
+    layout.width = int32_t(width);
+    layout.height = int32_t(height);
+    layout.bitsPerPixel = int(bits);
+
+    // What the compression field and the depth allow together.
+    uint32_t maskBytesAfterHeader = 0;
+    switch (compression) {
+    case kRgb:
+        if (bits == 1 || bits == 2 || bits == 4 || bits == 8) {
+            layout.coding = BmpCoding::indexed;
+        } else if (bits == 16 || bits == 24 || bits == 32) {
+            layout.coding = BmpCoding::direct;
+            setDefaultMasks(layout);
+        } else {
+            return false;
+        }
+        break;
+    case kRle8:
+    case kRle4:
+        if (bits != (compression == kRle8 ? 8u : 4u)) return false;
+        // Run-length data is bottom-up by definition; a top-down height
+        // contradicts it.
+        if (layout.topDown) return false;
+        layout.coding = compression == kRle8 ? BmpCoding::rle8 : BmpCoding::rle4;
+        break;
+    case kBitFields:
+    case kAlphaBitFields:
+        if (os2v2 || (bits != 16 && bits != 32)) return false;
+        layout.coding = BmpCoding::direct;
+        if (infoSize == 40) {
+            maskBytesAfterHeader = compression == kBitFields ? 12 : 16;
+        } else {
+            for (int i = 0; i < 3; ++i) layout.masks[i] = u32(info + 40 + 4 * i);
+            if (infoSize >= 56) layout.masks[3] = u32(info + 52);
+        }
+        break;
+    default:
+        return false;
+    }
+    if (maskBytesAfterHeader) {
+        unsigned char masks[16];
+        if (!readExactly(file, masks, maskBytesAfterHeader)) return false;
+        for (uint32_t i = 0; i < maskBytesAfterHeader / 4; ++i) layout.masks[i] = u32(masks + 4 * i);
+    }
+    if (bits == 16) {
+        for (uint32_t& mask : layout.masks) mask &= 0xFFFF;
+    }
+
+    const uint64_t paletteStart = kFileHeaderSize + infoSize + maskBytesAfterHeader;
+    if (layout.pixelOffset < paletteStart) return false;
+    std::memset(layout.palette, 0, sizeof layout.palette);
+    if (layout.coding == BmpCoding::direct) return true;
+
+    // The palette: as many entries as the header says (all 2^bits when it
+    // says 0 or more than that), but never past the pixels: files with a
+    // shorter palette than their header implies are common.
+    const uint32_t entryBytes = os2v1 ? 3 : 4;
+    const uint32_t fullCount = 1u << bits;
+    uint64_t count = colorsUsed == 0 || colorsUsed > fullCount ? fullCount : colorsUsed;
+    const uint64_t room = (layout.pixelOffset - paletteStart) / entryBytes;
+    if (count > room) count = room;
+    if (count == 0) return false;
+    unsigned char entries[256 * 4];
+    if (!readExactly(file, entries, size_t(count * entryBytes))) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        const unsigned char* e = entries + i * entryBytes;
+        layout.palette[i] = uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
+    }
+    return true;
+}
+
+} // namespace picture

@@ -1,0 +1,23 @@
+/*
+ * Run-length coded BMP pixels (RLE8 and RLE4), read from the stream's
+ * current position to the end-of-bitmap code.
+ */
+#ifndef KANVO_PLATFORM_PICTURE_BMP_RLE_H
+#define KANVO_PLATFORM_PICTURE_BMP_RLE_H
+
+#include "platform/picture/bmp_layout.h"
+#include "platform/picture/pixel_target.h"
+
+#include <cstdio>
+
+namespace picture {
+
+// Pixels that the codes skip (delta, early end of line or of bitmap) are
+// undefined in the format; they stay white, as transparency does everywhere
+// else. Runs past the right edge are cut there, codes past the last row are
+// not read. False when the data ends before the last row is complete.
+bool decodeBmpRle(std::FILE* file, const BmpLayout& layout, const PixelTarget& target);
+
+} // namespace picture
+
+#endif

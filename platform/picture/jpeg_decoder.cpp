@@ -1,0 +1,120 @@
+/*
+ * The JPEG decoder, over libjpeg: grey, YCbCr and RGB through the library's
+ * own conversion straight into the pixel rows; CMYK and YCCK as CMYK, with
+ * Adobe's inverted CMYK (any file with an Adobe marker) told apart.
+ *
+ * libjpeg never exits the process here: its error exit jumps back to the
+ * decoder's single setjmp, which destroys the decompressor and reports an
+ * invalid picture. The library only warns when the data ends early (it
+ * pads with an end-of-image marker and decodes grey); such a warning counts
+ * as an error, so a truncated file is invalid like in every other format.
+ * Other warnings (stray bytes before a marker, a bad code it resyncs from)
+ * leave the picture as the library decodes it. Files with more than
+ * kMaxScans scans are refused: a stream of tiny progressive scans otherwise
+ * costs a full pass over the picture each.
+ *
+ * No object with a destructor lives in the frame that the jump crosses.
+ */
+#include "platform/picture/decoders.h"
+#include "platform/picture/pixel_target.h"
+
+#include <csetjmp>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace picture {
+
+namespace {
+
+constexpr int kMaxScans = 500;
+
+struct JpegErrors {
+    jpeg_error_mgr manager; // first: libjpeg sees a jpeg_error_mgr*
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void failJpeg(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+void onJpegMessage(j_common_ptr cinfo, int level)
+{
+    int code = cinfo->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) failJpeg(cinfo);
+}
+
+void quiet(j_common_ptr) {}
+
+void watchScans(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        failJpeg(cinfo);
+}
+
+uint32_t cmykToPixel(uint32_t c, uint32_t m, uint32_t y, uint32_t k, bool inverted)
+{
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    // Now 255 means no ink: each channel is what its ink and black let through.
+    uint32_t r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
+    return r << 16 | g << 8 | b;
+}
+
+} // namespace
+
+LoadStatus decodeJpeg(const PictureStream& stream, const PixelAllocator& allocate)
+{
+    PixelTarget target(allocate);
+    jpeg_decompress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo); // so that destroy is safe whenever the jump comes
+    JpegErrors errors;
+    jpeg_progress_mgr progress;
+    std::memset(&progress, 0, sizeof progress);
+    cinfo.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = failJpeg;
+    errors.manager.emit_message = onJpegMessage;
+    errors.manager.output_message = quiet;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return LoadStatus::invalidPicture;
+    }
+    jpeg_create_decompress(&cinfo);
+    progress.progress_monitor = watchScans;
+    cinfo.progress = &progress;
+    jpeg_stdio_src(&cinfo, stream.file);
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) failJpeg(reinterpret_cast<j_common_ptr>(&cinfo));
+
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    jpeg_calc_output_dimensions(&cinfo);
+    if (!target.begin(cinfo.output_width, cinfo.output_height)) failJpeg(reinterpret_cast<j_common_ptr>(&cinfo));
+    jpeg_start_decompress(&cinfo);
+
+    const int32_t width = target.width();
+    if (cmyk) {
+        const bool inverted = cinfo.saw_Adobe_marker;
+        JSAMPARRAY buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                      JDIMENSION(width) * 4, 1);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            uint32_t* out = target.row(int32_t(cinfo.output_scanline));
+            jpeg_read_scanlines(&cinfo, buffer, 1);
+            const JSAMPLE* in = buffer[0];
+            for (int32_t x = 0; x < width; ++x, in += 4) out[x] = cmykToPixel(in[0], in[1], in[2], in[3], inverted);
+        }
+    } else {
+        while (cinfo.output_scanline < cinfo.output_height) {
+            uint32_t* out = target.row(int32_t(cinfo.output_scanline));
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(out);
+            jpeg_read_scanlines(&cinfo, &row, 1);
+            // The library fills the fourth byte with 0xFF; pixels keep it 0.
+            for (int32_t x = 0; x < width; ++x) out[x] &= 0x00FFFFFF;
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return LoadStatus::ok;
+}
+
+} // namespace picture
