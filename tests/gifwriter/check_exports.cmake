@@ -1,0 +1,15 @@
+# Fails unless the library's dynamic symbol table defines BMPTOGIF and nothing
+# else. Run as: cmake -DNM=<nm> -DLIBRARY=<file> -P check_exports.cmake
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(names "")
+foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^.* " "" name "${line}")
+    list(APPEND names ${name})
+endforeach()
+if(NOT names STREQUAL "BMPTOGIF")
+    message(FATAL_ERROR "exports are '${names}', not just BMPTOGIF")
+endif()
