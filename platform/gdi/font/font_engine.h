@@ -70,7 +70,19 @@ public:
     // strike-out, in drawing order. Masks live only during the call.
     virtual void render(const uint8_t* text, size_t count, const std::function<void(const GlyphMask&)>& glyph,
                         const std::function<void(const Bar&)>& bar) const = 0;
+    // The same, limited to clip (relative to the reference point, right and
+    // bottom excluded): glyphs wholly outside it are skipped, bars are cut to
+    // it, and a glyph too large to cache comes as several masks that together
+    // cover its part inside clip. Pass the surface's box here so that a huge
+    // font costs no more than the pixels it can reach; the form above uses a
+    // generous fixed box (kDefaultClip).
+    virtual void render(const uint8_t* text, size_t count, const Bar& clip,
+                        const std::function<void(const GlyphMask&)>& glyph,
+                        const std::function<void(const Bar&)>& bar) const = 0;
 };
+
+// The box the unclipped render uses, relative to the reference point.
+inline constexpr Bar kDefaultClip = {-16384, -16384, 16384, 16384};
 
 // Resolves and sizes a font; never fails for a valid request (falls back to
 // the "Arial" face). Returns nullptr only when no font at all is installed.
