@@ -1,0 +1,238 @@
+// BmpReader: the ImageSource for uncompressed 8- and 24-bit Windows and OS/2
+// bitmaps.
+//
+// The file is read strictly forward. Bitmap rows are stored bottom row first,
+// so the first readRows call copies every pixel row of the file into a
+// whole-image virtual array and later calls hand the rows out in reverse file
+// order. 24-bit rows go to the compressor as the file stores them (blue,
+// green, red, which libjpeg-turbo takes directly as JCS_EXT_BGR and encodes
+// to the same bytes as the RGB triples); 8-bit rows are looked up in the
+// colour map as they are delivered.
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include <jerror.h>
+
+#include "converter/conversion.h"
+#include "converter/messages.h"
+#include "converter/palette_row.h"
+
+namespace {
+
+constexpr int kFileHeaderSize = 14;
+constexpr int kMaxInfoHeaderSize = 64;
+constexpr int kMaxColorMapLength = 256;
+
+struct BmpReader {
+    ImageSource pub;
+    j_compress_ptr cinfo;
+    JSAMPARRAY colorMap;         // 8-bit: rows red, green, blue
+    jvirt_sarray_ptr wholeImage; // the file's pixel rows, row 0 the bottom
+    JDIMENSION sourceRow;        // wholeImage row delivered last
+    JDIMENSION rowStride;        // bytes per file row, a multiple of 4
+    int bitsPerPixel;
+    // Every index 0 to 255 in one lookup; entries past the map are black.
+    uint32_t packedColors[kMaxColorMapLength];
+};
+
+uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+int32_t le32(const unsigned char* p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// Reads n entries of entrySize bytes (blue, green, red, [reserved]) in one
+// read; the end of the file inside the map is the same error at the same
+// moment as entry by entry.
+void readColorMap(BmpReader* reader, int n, int entrySize)
+{
+    unsigned char entries[kMaxColorMapLength * 4];
+    readInputBytes(reader->cinfo, reader->pub.inputFile, entries, size_t(n) * entrySize);
+    for (int i = 0; i < n; ++i) {
+        const unsigned char* entry = entries + i * entrySize;
+        reader->colorMap[0][i] = entry[2];
+        reader->colorMap[1][i] = entry[1];
+        reader->colorMap[2][i] = entry[0];
+        reader->packedColors[i] = packRgb(entry[2], entry[1], entry[0]);
+    }
+}
+
+JDIMENSION deliverRow24(j_compress_ptr cinfo, ImageSource* source)
+{
+    BmpReader* reader = reinterpret_cast<BmpReader*>(source);
+    reader->sourceRow -= 1;
+    JSAMPARRAY row = (*cinfo->mem->access_virt_sarray)(
+        reinterpret_cast<j_common_ptr>(cinfo), reader->wholeImage, reader->sourceRow, 1, FALSE);
+    // The file row itself is the compressor's input; its filler bytes lie
+    // past image_width * 3 and are never read.
+    source->rowBuffer[0] = row[0];
+    return 1;
+}
+
+JDIMENSION deliverRow8(j_compress_ptr cinfo, ImageSource* source)
+{
+    BmpReader* reader = reinterpret_cast<BmpReader*>(source);
+    reader->sourceRow -= 1;
+    JSAMPARRAY row = (*cinfo->mem->access_virt_sarray)(
+        reinterpret_cast<j_common_ptr>(cinfo), reader->wholeImage, reader->sourceRow, 1, FALSE);
+    expandIndexes(row[0], source->rowBuffer[0], cinfo->image_width, reader->packedColors);
+    return 1;
+}
+
+// Asks the system for huge pages over the whole-image array before its pages
+// are first touched: 36 MB of fresh memory otherwise costs thousands of page
+// faults. libjpeg allocates the in-memory array as evenly spaced rows; the
+// hint is only given when the first rows show that spacing, and it changes
+// no data in any case.
+void adviseWholeImage(const JSAMPLE* first, const JSAMPLE* second, JDIMENSION height)
+{
+    if (second <= first) return;
+    const size_t spacing = size_t(second - first);
+    const size_t bytes = spacing * height;
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (bytes < 2 * kHugePage) return;
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(first) + kHugePage - 1) & ~(kHugePage - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(first) + bytes) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// The first readRows call: the file's pixel rows, filler included, into
+// wholeImage in file order; then the first delivery.
+JDIMENSION loadImage(j_compress_ptr cinfo, ImageSource* source)
+{
+    BmpReader* reader = reinterpret_cast<BmpReader*>(source);
+    const JDIMENSION height = cinfo->image_height;
+    j_common_ptr common = reinterpret_cast<j_common_ptr>(cinfo);
+    const JSAMPLE* firstRow = nullptr;
+    for (JDIMENSION r = 0; r < height; ++r) {
+        JSAMPARRAY row = (*cinfo->mem->access_virt_sarray)(common, reader->wholeImage, r, 1, TRUE);
+        if (r == 0) firstRow = row[0];
+        if (r == 1) adviseWholeImage(firstRow, row[0], height);
+        readInputBytes(cinfo, source->inputFile, row[0], reader->rowStride);
+    }
+    reader->sourceRow = height;
+    source->readRows = reader->bitsPerPixel == 8 ? deliverRow8 : deliverRow24;
+    return (*source->readRows)(cinfo, source);
+}
+
+void beginInput(j_compress_ptr cinfo, ImageSource* source)
+{
+    BmpReader* reader = reinterpret_cast<BmpReader*>(source);
+    FILE* file = source->inputFile;
+
+    unsigned char fileHeader[kFileHeaderSize];
+    readInputBytes(cinfo, file, fileHeader, sizeof fileHeader);
+    if (fileHeader[0] != 'B' || fileHeader[1] != 'M') ERREXIT(cinfo, CVT_ERR_BMP_SIGNATURE);
+    const int32_t offBits = le32(fileHeader + 10);
+
+    unsigned char info[kMaxInfoHeaderSize];
+    readInputBytes(cinfo, file, info, 4);
+    const int32_t headerSize = le32(info);
+    if (headerSize < 12 || headerSize > kMaxInfoHeaderSize) ERREXIT(cinfo, CVT_ERR_BMP_HEADER);
+    readInputBytes(cinfo, file, info + 4, size_t(headerSize) - 4);
+
+    int32_t width = 0;
+    int32_t height = 0;
+    int planes = 0;
+    int entrySize = 0;
+    int32_t colorsUsed = 0;
+    if (headerSize == 12) {
+        width = le16(info + 4);
+        height = le16(info + 6);
+        planes = le16(info + 8);
+        reader->bitsPerPixel = le16(info + 10);
+        switch (reader->bitsPerPixel) {
+        case 8:
+            entrySize = 3;
+            TRACEMS2(cinfo, 1, CVT_TRC_BMP_OS2_8, width, height);
+            break;
+        case 24: TRACEMS2(cinfo, 1, CVT_TRC_BMP_OS2_24, width, height); break;
+        default: ERREXIT(cinfo, CVT_ERR_BMP_DEPTH);
+        }
+        if (planes != 1) ERREXIT(cinfo, CVT_ERR_BMP_PLANES);
+    } else if (headerSize == 40 || headerSize == 64) {
+        width = le32(info + 4);
+        height = le32(info + 8);
+        planes = le16(info + 12);
+        reader->bitsPerPixel = le16(info + 14);
+        const int32_t compression = le32(info + 16);
+        const int32_t xPelsPerMeter = le32(info + 24);
+        const int32_t yPelsPerMeter = le32(info + 28);
+        colorsUsed = le32(info + 32);
+        switch (reader->bitsPerPixel) {
+        case 8:
+            entrySize = 4;
+            TRACEMS2(cinfo, 1, CVT_TRC_BMP_8, width, height);
+            break;
+        case 24: TRACEMS2(cinfo, 1, CVT_TRC_BMP_24, width, height); break;
+        default: ERREXIT(cinfo, CVT_ERR_BMP_DEPTH);
+        }
+        if (planes != 1) ERREXIT(cinfo, CVT_ERR_BMP_PLANES);
+        if (compression != 0) ERREXIT(cinfo, CVT_ERR_BMP_COMPRESSED);
+        if (xPelsPerMeter > 0 && yPelsPerMeter > 0) {
+            // Dots per centimetre, truncated, in the 16-bit fields.
+            cinfo->X_density = UINT16(xPelsPerMeter / 100);
+            cinfo->Y_density = UINT16(yPelsPerMeter / 100);
+            cinfo->density_unit = 2;
+        }
+        // Top-down files (negative height) and negative widths are refused
+        // before any size is computed from them.
+        if (width < 0 || height < 0) ERREXIT(cinfo, CVT_ERR_BMP_HEADER);
+    } else {
+        ERREXIT(cinfo, CVT_ERR_BMP_HEADER);
+    }
+
+    int64_t gap = int64_t(offBits) - (headerSize + kFileHeaderSize);
+    if (reader->bitsPerPixel == 8) {
+        int length = kMaxColorMapLength;
+        if (headerSize != 12 && colorsUsed > 0) {
+            if (colorsUsed > kMaxColorMapLength) ERREXIT(cinfo, CVT_ERR_BMP_COLORMAP);
+            length = colorsUsed;
+        }
+        reader->colorMap = (*cinfo->mem->alloc_sarray)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, JDIMENSION(length), 3);
+        std::memset(reader->packedColors, 0, sizeof reader->packedColors);
+        readColorMap(reader, length, entrySize);
+        gap -= int64_t(length) * entrySize;
+    }
+    if (gap < 0) ERREXIT(cinfo, CVT_ERR_BMP_HEADER);
+    skipInputBytes(cinfo, file, size_t(gap));
+
+    refuseOversizedImage(cinfo, JDIMENSION(width), JDIMENSION(height));
+    JDIMENSION stride = reader->bitsPerPixel == 8 ? JDIMENSION(width) : JDIMENSION(width) * 3;
+    stride = (stride + 3) & ~JDIMENSION(3);
+    reader->rowStride = stride;
+    // An empty image is refused by the compressor when it starts; the
+    // buffers only need to exist until then, and libjpeg cannot allocate
+    // rows of zero samples.
+    reader->wholeImage = (*cinfo->mem->request_virt_sarray)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, FALSE, stride ? stride : 1,
+        height ? JDIMENSION(height) : 1, 1);
+    source->readRows = loadImage;
+    const JDIMENSION rowSamples = JDIMENSION(width) * 3;
+    source->rowBuffer = (*cinfo->mem->alloc_sarray)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, rowSamples ? rowSamples : 1, 1);
+
+    cinfo->in_color_space = reader->bitsPerPixel == 24 ? JCS_EXT_BGR : JCS_RGB;
+    cinfo->input_components = 3;
+    cinfo->data_precision = 8;
+    cinfo->image_width = JDIMENSION(width);
+    cinfo->image_height = JDIMENSION(height);
+}
+
+void endInput(j_compress_ptr, ImageSource*) {}
+
+} // namespace
+
+ImageSource* createBmpReader(j_compress_ptr cinfo)
+{
+    BmpReader* reader = static_cast<BmpReader*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, sizeof(BmpReader)));
+    std::memset(reader, 0, sizeof *reader);
+    reader->cinfo = cinfo;
+    reader->pub.beginInput = beginInput;
+    reader->pub.endInput = endInput;
+    return &reader->pub;
+}

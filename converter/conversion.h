@@ -1,0 +1,24 @@
+// The conversion driver: one BMP or GIF file in, one JPEG file out, with
+// libjpeg's default settings for RGB input.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "converter/image_source.h"
+
+constexpr int32_t kConvertOk = 243;
+constexpr int32_t kConvertFailed = 1;
+
+// Opens both files, converts and closes both files on every path. Keeps no
+// state between calls, so calls on several threads are independent. A null
+// name of either file fails before anything is opened.
+int32_t runConversion(const char* inputName, const char* outputName);
+
+// Reads the first byte to choose the reader, then pushes it back.
+ImageSource* selectImageSource(j_compress_ptr cinfo, FILE* inputFile);
+
+ImageSource* createBmpReader(j_compress_ptr cinfo);
+ImageSource* createGifReader(j_compress_ptr cinfo);

@@ -1,0 +1,63 @@
+// GifReader: the ImageSource for the first image of a GIF87a or GIF89a
+// file. Shared between the header and row code (gif_reader.cpp) and the LZW
+// decoder (lzw_decoder.cpp); nothing outside converter/gif/ includes it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "converter/image_source.h"
+
+constexpr int kGifColorTableSize = 256;
+constexpr int kLzwTableSize = 4096;
+constexpr int kMaxLzwCodeWidth = 12;
+// 2 bytes carried from the previous sub-block, up to 255 of the current
+// one, and room for the 3-byte window reaching past the data.
+constexpr int kBitBufferSize = 260;
+
+struct GifReader {
+    ImageSource pub;
+    j_compress_ptr cinfo;
+    JSAMPARRAY colorTable; // rows red, green, blue; unset entries black
+    unsigned char bitBuffer[kBitBufferSize];
+    int bufferedBytes;
+    int bufferedBits;
+    int nextBit;
+    int dataEnded;
+    int minCodeSize;
+    int clearCode;
+    int endCode;
+    int codeWidth;
+    int widthLimit;
+    int nextFreeCode;
+    int atStart;
+    int previousCode;
+    int firstByte;
+    uint16_t* prefixTable;
+    unsigned char* suffixTable;
+    unsigned char* pendingStack; // last byte of the string lowest
+    unsigned char* pendingTop;
+    int interlaced;
+    jvirt_sarray_ptr wholeImage; // interlaced: colour indexes in file order
+    JDIMENSION outputRow;
+    JDIMENSION pass2Start;
+    JDIMENSION pass3Start;
+    JDIMENSION pass4Start;
+    // colorTable packed for one-load lookups while rows are delivered.
+    uint32_t packedColors[kGifColorTableSize];
+};
+
+// One sub-block into destination: length byte, then that many bytes in one
+// read. Returns the length; 0 is the terminator.
+int readSubBlock(GifReader* reader, unsigned char* destination);
+void skipSubBlocks(GifReader* reader);
+
+// Restarts the code table: at the start and at every clear code.
+void resetTable(GifReader* reader);
+
+// The next count pixel values (low 8 bits each) of the image, exactly as
+// that many successive single-pixel decoding steps would give them, with the
+// same warnings in the same order.
+void decodePixels(GifReader* reader, JSAMPLE* out, JDIMENSION count);

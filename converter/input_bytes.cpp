@@ -1,0 +1,27 @@
+// Byte reading shared by the readers: exact reads and skips that raise
+// libjpeg's end-of-input error, and the dimension guard.
+#include "converter/image_source.h"
+
+#include <jerror.h>
+
+void readInputBytes(j_compress_ptr cinfo, FILE* file, void* destination, size_t count)
+{
+    if (count != 0 && std::fread(destination, 1, count, file) != count) ERREXIT(cinfo, JERR_INPUT_EOF);
+}
+
+void skipInputBytes(j_compress_ptr cinfo, FILE* file, size_t count)
+{
+    unsigned char scratch[4096];
+    while (count > 0) {
+        size_t chunk = count < sizeof scratch ? count : sizeof scratch;
+        readInputBytes(cinfo, file, scratch, chunk);
+        count -= chunk;
+    }
+}
+
+void refuseOversizedImage(j_compress_ptr cinfo, JDIMENSION width, JDIMENSION height)
+{
+    if (width == 0 || height == 0) return;
+    if (width > kMaxJpegDimension || height > kMaxJpegDimension)
+        ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxJpegDimension);
+}

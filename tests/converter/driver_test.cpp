@@ -1,0 +1,228 @@
+// The converter's entry points and driver: results, files, format
+// detection, the message table, error recovery and parallel calls.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <jerror.h>
+
+#include "converter/messages.h"
+#include "tests/converter/harness.h"
+#include "tests/support/test_paths.h"
+
+extern "C" {
+int32_t MyFirstDLLFunction(int32_t a, int32_t b);
+int32_t testJPEG(int32_t, int32_t);
+int32_t convertJPEG(const char* inputName, const char* outputName);
+}
+
+namespace fs = std::filesystem;
+using namespace converter_test;
+
+namespace {
+
+Fixture smallBmp()
+{
+    BmpSpec spec;
+    spec.width = 19;
+    spec.height = 11;
+    spec.pixel = [](int x, int y) { return uint32_t(x * 13) << 16 | uint32_t(y * 23) << 8 | uint32_t(x * y); };
+    return makeBmp(spec);
+}
+
+TEST(ConverterEntry, MultipliesInLow32Bits)
+{
+    EXPECT_EQ(MyFirstDLLFunction(6, 7), 42);
+    EXPECT_EQ(MyFirstDLLFunction(65536, 65536), 0);
+    EXPECT_EQ(MyFirstDLLFunction(-3, 5), -15);
+    EXPECT_EQ(MyFirstDLLFunction(0x7FFFFFFF, 2), -2);
+}
+
+TEST(ConverterDriver, NullNamesFailWithoutWriting)
+{
+    fs::path dir = scratchDir();
+    fs::path input = dir / "in.bmp";
+    writeFile(input, smallBmp().bytes);
+    fs::path output = dir / "out.jpg";
+    EXPECT_EQ(convertCaptured(nullptr, output.c_str()).result, 1);
+    EXPECT_EQ(convertCaptured(input.c_str(), nullptr).result, 1);
+    EXPECT_FALSE(fs::exists(output));
+}
+
+TEST(ConverterDriver, MissingInputCreatesNoOutput)
+{
+    fs::path dir = scratchDir();
+    Outcome outcome = convertCaptured(dir / "absent.bmp", dir / "out.jpg");
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_TRUE(outcome.messages.empty());
+    EXPECT_FALSE(fs::exists(dir / "out.jpg"));
+}
+
+TEST(ConverterDriver, OutputInMissingFolderClosesInput)
+{
+    fs::path dir = scratchDir();
+    writeFile(dir / "in.bmp", smallBmp().bytes);
+    Outcome outcome = convertCaptured(dir / "in.bmp", dir / "no" / "such" / "out.jpg");
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_TRUE(outcome.messages.empty());
+}
+
+struct DetectionCase {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+};
+
+class FormatDetection : public testing::TestWithParam<DetectionCase> {};
+
+TEST_P(FormatDetection, FailsWithMessageAndEmptyOutput)
+{
+    fs::path dir = scratchDir();
+    writeFile(dir / "in", GetParam().bytes);
+    Outcome outcome = convertCaptured(dir / "in", dir / "out.jpg");
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.messages, std::vector<std::string>{GetParam().message});
+    ASSERT_TRUE(fs::exists(dir / "out.jpg"));
+    EXPECT_EQ(fs::file_size(dir / "out.jpg"), 0u);
+    // The input is closed: it can go at once.
+    EXPECT_TRUE(fs::remove(dir / "in"));
+}
+
+Bytes bx() // "B" then not "M", 14 bytes and more
+{
+    Bytes b = smallBmp().bytes;
+    b[1] = 'X';
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Converter, FormatDetection,
+    testing::Values(DetectionCase{"empty", {}, "Empty input file"},
+        DetectionCase{"lowercase_b", {'b', 'M', 0, 0}, "Unrecognized input file format"},
+        DetectionCase{"png", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, "Unrecognized input file format"},
+        DetectionCase{"b_not_bm", bx(), "Not a BMP file - does not start with BM"},
+        DetectionCase{"g_alone", {'G'}, "Not a GIF file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConverterMessages, FormatsByTheLibraryRules)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    installConverterMessages(err);
+    char text[JMSG_LENGTH_MAX];
+    struct Case {
+        int code;
+        int parm;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {CVT_FIRST_CODE, 0, "Bogus message code 1000"},
+        {CVT_LAST_CODE, 0, "Bogus message code 1031"},
+        {CVT_ERR_GIF_CODESIZE, 12, "Bogus GIF codesize 12"},
+        {CVT_WRN_GIF_BAD_CHAR, 0x0A, "Bogus char 0x0a in GIF file, ignoring"},
+        {CVT_ERR_UNSUPPORTED_OUTPUT, 0, "Unsupported output file format"},
+        {JERR_INPUT_EOF, 0, "Premature end of input file"},
+    };
+    for (const Case& c : cases) {
+        err.msg_code = c.code;
+        err.msg_parm.i[0] = c.parm;
+        (*err.format_message)(reinterpret_cast<j_common_ptr>(&cinfo), text);
+        EXPECT_STREQ(text, c.expected) << c.code;
+    }
+    jpeg_destroy_compress(&cinfo);
+}
+
+// /dev/full takes the open and refuses the data: libjpeg's write error, a
+// failed result, and the next call works as if nothing happened.
+TEST(ConverterDriver, WriteErrorFailsAndNextCallConverts)
+{
+    fs::path dir = scratchDir();
+    Fixture f = smallBmp();
+    writeFile(dir / "in.bmp", f.bytes);
+    Outcome full = convertCaptured((dir / "in.bmp").string(), "/dev/full");
+    EXPECT_EQ(full.result, 1);
+    EXPECT_EQ(full.messages, std::vector<std::string>{"Output file write error --- out of disk space?"});
+
+    Outcome next = convertCaptured(dir / "in.bmp", dir / "out.jpg");
+    EXPECT_EQ(next.result, 243);
+    EXPECT_TRUE(next.messages.empty());
+    EXPECT_EQ(readFile(dir / "out.jpg"), referenceJpeg(f.expected));
+}
+
+TEST(ConverterEntry, TestJpegConvertsInTheCurrentDirectory)
+{
+    fs::path dir = scratchDir();
+    fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    EXPECT_EQ(testJPEG(0, 0), 1);
+    Fixture f = smallBmp();
+    writeFile("a56.bmp", f.bytes);
+    EXPECT_EQ(testJPEG(12, -5), 243);
+    EXPECT_EQ(readFile("a56.jpg"), referenceJpeg(f.expected));
+    fs::current_path(previous);
+}
+
+// Parallel calls share nothing: every thread's outputs match the reference.
+TEST(ConverterDriver, ParallelConversionsAreIndependent)
+{
+    fs::path dir = scratchDir();
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 6;
+    std::vector<Fixture> fixtures;
+    std::vector<Bytes> references;
+    for (int t = 0; t < kThreads; ++t) {
+        BmpSpec spec;
+        spec.width = 40 + t * 7;
+        spec.height = 30 + t;
+        spec.bitsPerPixel = t % 2 ? 8 : 24;
+        spec.pixel = [t](int x, int y) { return uint32_t((x * 7 + y * 3 + t * 50) & 0xFFFFFF) * 2654435761u % 0xFFFFFF; };
+        if (spec.bitsPerPixel == 8) spec.pixel = [t](int x, int y) { return uint32_t(x + y + t) & 0xFF; };
+        fixtures.push_back(makeBmp(spec));
+        references.push_back(referenceJpeg(fixtures.back().expected));
+        writeFile(dir / ("in" + std::to_string(t) + ".bmp"), fixtures.back().bytes);
+    }
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                std::string in = (dir / ("in" + std::to_string(t) + ".bmp")).string();
+                std::string out = (dir / ("out" + std::to_string(t) + "_" + std::to_string(round) + ".jpg")).string();
+                if (convertJPEG(in.c_str(), out.c_str()) != 243 || readFile(out) != references[size_t(t)])
+                    ++failures[size_t(t)];
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[size_t(t)], 0) << "thread " << t;
+}
+
+// The command-line tool: exit status and usage line.
+TEST(KanvjpegTool, ExitStatusAndUsage)
+{
+    fs::path tool = testing_support::binaryDir() / "bin" / "kanvjpeg";
+    ASSERT_TRUE(fs::exists(tool));
+    fs::path dir = scratchDir();
+    writeFile(dir / "in.bmp", smallBmp().bytes);
+    writeFile(dir / "bad.bmp", bx());
+    auto run = [&](const std::string& args) {
+        std::string command = tool.string() + " " + args + " 2>" + (dir / "err.txt").string();
+        int status = std::system(command.c_str());
+        return WEXITSTATUS(status);
+    };
+    EXPECT_EQ(run((dir / "in.bmp").string() + " " + (dir / "out.jpg").string()), 0);
+    EXPECT_EQ(readFile(dir / "out.jpg"), referenceJpeg(smallBmp().expected));
+    EXPECT_EQ(run((dir / "bad.bmp").string() + " " + (dir / "out2.jpg").string()), 1);
+    Bytes err = readFile(dir / "err.txt");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "Not a BMP file - does not start with BM\n");
+    EXPECT_EQ(run((dir / "in.bmp").string()), 1);
+    err = readFile(dir / "err.txt");
+    EXPECT_EQ(std::string(err.begin(), err.end()).rfind("usage: kanvjpeg", 0), 0u);
+}
+
+} // namespace
