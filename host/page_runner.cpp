@@ -1,0 +1,80 @@
+// Reading, parsing and running one page.
+#include "host/page_runner.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/interpreter.h"
+#include "host/parser.h"
+
+namespace host {
+namespace {
+
+std::string report(const std::string& page, const ScriptError& e)
+{
+    return page + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": error " +
+           std::to_string(e.number) + ": " + e.message();
+}
+
+bool endsWithAsp(const std::string& path)
+{
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".asp";
+}
+
+} // namespace
+
+PageResult runSource(const std::string& source, bool serverPage, const std::string& pageName,
+                     const std::string& folder, const PageRun& run)
+{
+    PageResult result;
+    PageServices services;
+    services.pageFolder = folder;
+    services.query = run.query;
+    std::u16string written;
+    services.write = [&written](std::u16string_view text) { written.append(text); };
+    services.createObject = [&run](const std::u16string& progId) -> std::shared_ptr<ScriptObject> {
+        if (!run.createObject) throw scriptError(kErrCannotCreateObject, toUtf8(progId));
+        return run.createObject(progId);
+    };
+    try {
+        Program program = parseProgram(fromUtf8(source), serverPage);
+        Interpreter interpreter(program, services);
+        try {
+            interpreter.run();
+        } catch (const ScriptError&) {
+            result.output = toUtf8(written);
+            throw;
+        }
+    } catch (const ScriptError& e) {
+        result.exitCode = 1;
+        result.error = report(pageName, e);
+        return result;
+    } catch (const std::bad_alloc&) {
+        result.exitCode = 1;
+        result.error = pageName + ": error 7: Out of memory";
+        return result;
+    }
+    result.output = toUtf8(written);
+    return result;
+}
+
+PageResult runPage(const PageRun& run)
+{
+    std::ifstream file(run.pagePath, std::ios::binary);
+    std::error_code ec;
+    if (!file || std::filesystem::is_directory(run.pagePath, ec)) {
+        PageResult result;
+        result.exitCode = 2;
+        result.error = run.pagePath + ": cannot read the page";
+        return result;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::filesystem::path folder = std::filesystem::absolute(run.pagePath, ec).parent_path();
+    return runSource(text.str(), endsWithAsp(run.pagePath), run.pagePath, folder.string(), run);
+}
+
+} // namespace host

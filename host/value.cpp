@@ -1,0 +1,266 @@
+// Conversions of the script's variant: to numbers, text, booleans, objects.
+#include "host/value.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "host/date_serial.h"
+#include "host/script_error.h"
+#include "host/script_object.h"
+
+namespace host {
+
+Value Value::fitting(double n)
+{
+    if (n == std::trunc(n) && n >= -32768 && n <= 32767) return integer(int16_t(n));
+    if (n == std::trunc(n) && n >= -2147483648.0 && n <= 2147483647.0) return longValue(int32_t(n));
+    return dbl(n);
+}
+
+bool Value::isNumericType() const
+{
+    switch (type_) {
+    case VarType::Empty:
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Double:
+    case VarType::Date:
+    case VarType::Boolean:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double Value::toDouble() const
+{
+    switch (type_) {
+    case VarType::Empty: return 0;
+    case VarType::Null: throw scriptError(kErrInvalidUseOfNull);
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Boolean: return n_;
+    case VarType::Double:
+    case VarType::Date: return d_;
+    case VarType::String: {
+        double d;
+        if (!parseNumber(s_, d)) throw scriptError(kErrTypeMismatch);
+        return d;
+    }
+    case VarType::Object: break;
+    }
+    throw scriptError(kErrTypeMismatch);
+}
+
+double roundHalfEven(double d) { return std::nearbyint(d); }
+
+int16_t Value::toInteger() const
+{
+    if (type_ == VarType::Integer || type_ == VarType::Boolean) return int16_t(n_);
+    double r = roundHalfEven(toDouble());
+    if (!(r >= -32768 && r <= 32767)) throw scriptError(kErrOverflow);
+    return int16_t(r);
+}
+
+int32_t Value::toLong() const
+{
+    if (type_ == VarType::Integer || type_ == VarType::Long || type_ == VarType::Boolean) return n_;
+    double r = roundHalfEven(toDouble());
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw scriptError(kErrOverflow);
+    return int32_t(r);
+}
+
+bool Value::toBool() const
+{
+    if (type_ == VarType::String) {
+        std::u16string folded = foldCase(s_);
+        if (folded == u"true") return true;
+        if (folded == u"false") return false;
+    }
+    return toDouble() != 0;
+}
+
+std::u16string Value::toString() const
+{
+    switch (type_) {
+    case VarType::Empty: return {};
+    case VarType::Null: throw scriptError(kErrInvalidUseOfNull);
+    case VarType::Integer:
+    case VarType::Long: return u16(std::to_string(n_));
+    case VarType::Double: return formatDouble(d_);
+    case VarType::Date: return u16(formatSerial(d_));
+    case VarType::Boolean: return n_ ? u"True" : u"False";
+    case VarType::String: return s_;
+    case VarType::Object: break;
+    }
+    throw scriptError(kErrTypeMismatch);
+}
+
+std::shared_ptr<ScriptObject> Value::toObject() const
+{
+    if (type_ != VarType::Object) throw scriptError(kErrObjectRequired);
+    return o_;
+}
+
+std::u16string typeName(const Value& v)
+{
+    switch (v.type()) {
+    case VarType::Empty: return u"Empty";
+    case VarType::Null: return u"Null";
+    case VarType::Integer: return u"Integer";
+    case VarType::Long: return u"Long";
+    case VarType::Double: return u"Double";
+    case VarType::Date: return u"Date";
+    case VarType::String: return u"String";
+    case VarType::Boolean: return u"Boolean";
+    case VarType::Object: return v.objectRaw() ? v.objectRaw()->typeName() : u"Nothing";
+    }
+    return u"Unknown";
+}
+
+bool parseNumber(std::u16string_view text, double& out)
+{
+    size_t i = 0, end = text.size();
+    auto space = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    while (i < end && space(text[i])) ++i;
+    while (end > i && space(text[end - 1])) --end;
+    if (i == end) return false;
+    bool negative = false;
+    if (text[i] == u'+' || text[i] == u'-') {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i + 1 < end && text[i] == u'&' && (text[i + 1] == u'H' || text[i + 1] == u'h' || text[i + 1] == u'O' ||
+                                          text[i + 1] == u'o')) {
+        int base = (text[i + 1] == u'H' || text[i + 1] == u'h') ? 16 : 8;
+        i += 2;
+        if (i == end || end - i > 11) return false;
+        uint64_t n = 0;
+        for (; i < end; ++i) {
+            char16_t c = text[i];
+            int digit = c >= u'0' && c <= u'9' ? c - u'0'
+                        : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                        : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                 : 99;
+            if (digit >= base) return false;
+            n = n * base + digit;
+        }
+        if (n > 0xFFFFFFFFull) return false;
+        // As a literal: four hex digits or fewer are a 16-bit pattern.
+        double value = n <= 0xFFFF ? double(int16_t(uint16_t(n))) : double(int32_t(uint32_t(n)));
+        out = negative ? -value : value;
+        return true;
+    }
+    std::string ascii;
+    bool digits = false;
+    for (; i < end && text[i] >= u'0' && text[i] <= u'9'; ++i, digits = true) ascii += char(text[i]);
+    if (i < end && text[i] == u'.') {
+        ascii += '.';
+        for (++i; i < end && text[i] >= u'0' && text[i] <= u'9'; ++i, digits = true) ascii += char(text[i]);
+    }
+    if (!digits) return false;
+    if (i < end && (text[i] == u'e' || text[i] == u'E')) {
+        ascii += 'e';
+        ++i;
+        if (i < end && (text[i] == u'+' || text[i] == u'-')) ascii += char(text[i++]);
+        bool exponentDigits = false;
+        for (; i < end && text[i] >= u'0' && text[i] <= u'9'; ++i, exponentDigits = true) ascii += char(text[i]);
+        if (!exponentDigits) return false;
+    }
+    if (i != end) return false;
+    double value = std::strtod(ascii.c_str(), nullptr);
+    if (!std::isfinite(value)) return false;
+    out = negative ? -value : value;
+    return true;
+}
+
+std::u16string formatDouble(double d)
+{
+    if (std::isnan(d)) return u"NaN";
+    if (std::isinf(d)) return d < 0 ? u"-Infinity" : u"Infinity";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15G", d);
+    std::string s = text;
+    if (s == "-0") s = "0";
+    return u16(s);
+}
+
+std::u16string fromUtf8(std::string_view bytes)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        unsigned char c = bytes[i];
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        char32_t cp = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
+        bool valid = extra >= 0 && i + extra < bytes.size();
+        for (int k = 1; valid && k <= extra; ++k) {
+            unsigned char cc = bytes[i + k];
+            if ((cc & 0xC0) != 0x80) valid = false;
+            cp = cp << 6 | (cc & 0x3F);
+        }
+        if (valid) {
+            static const char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+            valid = cp >= kMinimum[extra] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        }
+        if (!valid) {
+            out += char16_t(0xDC00 + c);
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += char16_t(0xD800 + (cp >> 10));
+            out += char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+        i += extra + 1;
+    }
+    return out;
+}
+
+std::string toUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xDC80 && cp <= 0xDCFF) {
+            out += char(cp - 0xDC00); // a byte that was not UTF-8 goes back as it came
+            continue;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | cp >> 6);
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | cp >> 12);
+            out += char(0x80 | (cp >> 6 & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | cp >> 18);
+            out += char(0x80 | (cp >> 12 & 0x3F));
+            out += char(0x80 | (cp >> 6 & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string foldCase(std::u16string_view name)
+{
+    std::u16string out(name);
+    for (char16_t& c : out)
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    return out;
+}
+
+} // namespace host
