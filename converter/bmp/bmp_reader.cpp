@@ -99,19 +99,33 @@ void adviseWholeImage(const JSAMPLE* first, const JSAMPLE* second, JDIMENSION he
 }
 
 // The first readRows call: the file's pixel rows, filler included, into
-// wholeImage in file order; then the first delivery.
+// wholeImage in file order; then the first delivery. With the memory back
+// end a row stays where access_virt_sarray put it, so rows found to lie
+// back to back are filled by one read: the same bytes, the same end-of-file
+// error, far fewer system calls.
 JDIMENSION loadImage(j_compress_ptr cinfo, ImageSource* source)
 {
+    constexpr size_t kMaxRunBytes = size_t(8) << 20;
     BmpReader* reader = reinterpret_cast<BmpReader*>(source);
     const JDIMENSION height = cinfo->image_height;
+    const size_t stride = reader->rowStride;
     j_common_ptr common = reinterpret_cast<j_common_ptr>(cinfo);
-    const JSAMPLE* firstRow = nullptr;
+    JSAMPLE* runStart = nullptr;
+    size_t runBytes = 0;
     for (JDIMENSION r = 0; r < height; ++r) {
-        JSAMPARRAY row = (*cinfo->mem->access_virt_sarray)(common, reader->wholeImage, r, 1, TRUE);
-        if (r == 0) firstRow = row[0];
-        if (r == 1) adviseWholeImage(firstRow, row[0], height);
-        readInputBytes(cinfo, source->inputFile, row[0], reader->rowStride);
+        JSAMPLE* row = (*cinfo->mem->access_virt_sarray)(common, reader->wholeImage, r, 1, TRUE)[0];
+        if (r == 1) adviseWholeImage(runStart, row, height);
+        if (runStart && (row != runStart + runBytes || runBytes + stride > kMaxRunBytes)) {
+            readInputBytes(cinfo, source->inputFile, runStart, runBytes);
+            runStart = nullptr;
+        }
+        if (!runStart) {
+            runStart = row;
+            runBytes = 0;
+        }
+        runBytes += stride;
     }
+    if (runStart) readInputBytes(cinfo, source->inputFile, runStart, runBytes);
     reader->sourceRow = height;
     source->readRows = reader->bitsPerPixel == 8 ? deliverRow8 : deliverRow24;
     return (*source->readRows)(cinfo, source);
