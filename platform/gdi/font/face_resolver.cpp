@@ -76,12 +76,20 @@ std::optional<Match> matchName(std::string_view name, int32_t weight, bool itali
             if (i == 0) match->choice.family = reinterpret_cast<const char*>(family);
             if (!wanted.empty() && (lower == wanted || isKnownAlias(wanted, lower))) match->nameFound = true;
         }
+        // fontconfig's own rules may already have marked the match for
+        // synthesis (a shear matrix, embolden) and changed its slant and
+        // weight to what was asked; either way the face file lacks the style.
         int slant = FC_SLANT_ROMAN;
         FcPatternGetInteger(found, FC_SLANT, 0, &slant);
-        match->choice.synthItalic = italic && slant == FC_SLANT_ROMAN;
+        FcMatrix* matrix = nullptr;
+        const bool sheared = FcPatternGetMatrix(found, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix &&
+                             matrix->xy != 0.0;
+        match->choice.synthItalic = italic && (slant == FC_SLANT_ROMAN || sheared);
         int foundWeight = FC_WEIGHT_REGULAR;
         FcPatternGetInteger(found, FC_WEIGHT, 0, &foundWeight);
-        match->choice.synthBold = weight >= 600 && foundWeight < FC_WEIGHT_DEMIBOLD;
+        FcBool embolden = FcFalse;
+        FcPatternGetBool(found, FC_EMBOLDEN, 0, &embolden);
+        match->choice.synthBold = weight >= 600 && (foundWeight < FC_WEIGHT_DEMIBOLD || embolden);
     }
     FcPatternDestroy(found);
     return match;

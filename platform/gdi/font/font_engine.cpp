@@ -59,26 +59,32 @@ public:
                 const std::function<void(const GlyphMask&)>& glyph,
                 const std::function<void(const Bar&)>& bar) const override
     {
-        if (!text || count == 0 || clip.left >= clip.right || clip.top >= clip.bottom) return;
+        if (!text || count == 0) return;
+        // The platform clips glyphs to the cell's rows, its Windows ascent
+        // and descent, so accents hinted above the ascent do not stick out.
+        Bar inside = clip;
+        inside.top = std::max(inside.top, 0);
+        inside.bottom = std::min(inside.bottom, sized_->metrics().height);
+        if (inside.left >= inside.right || inside.top >= inside.bottom) return;
         int64_t pen = 0;
         for (size_t i = 0; i < count; ++i) {
-            if (pen - sized_->metrics().maxCharWidth - sized_->ppem() >= clip.right) {
+            if (pen - sized_->metrics().maxCharWidth - sized_->ppem() >= inside.right) {
                 // Ink never starts further left of its pen than a glyph is
                 // wide, so nothing after this can reach the clip.
                 pen += sized_->advance(text[i]);
                 continue;
             }
-            if (glyph) sized_->drawGlyph(text[i], pen, clip, glyph);
+            if (glyph) sized_->drawGlyph(text[i], pen, inside, glyph);
             pen += sized_->advance(text[i]);
         }
         if (!bar || (!underline_ && !strikeOut_)) return;
         const int32_t textWidth = clampWidth(pen);
         const DesignMetrics& design = sized_->face().design();
         auto emit = [&](Bar b) {
-            b.left = std::max(b.left, clip.left);
-            b.right = std::min(b.right, clip.right);
-            b.top = std::max(b.top, clip.top);
-            b.bottom = std::min(b.bottom, clip.bottom);
+            b.left = std::max(b.left, inside.left);
+            b.right = std::min(b.right, inside.right);
+            b.top = std::max(b.top, inside.top);
+            b.bottom = std::min(b.bottom, inside.bottom);
             if (b.left < b.right && b.top < b.bottom) bar(b);
         };
         if (underline_) emit(underlineBar(design, sized_->ppem(), sized_->metrics(), textWidth));

@@ -67,13 +67,15 @@ public:
     // an empty text.
     virtual void measure(const uint8_t* text, size_t count, int32_t* cx, int32_t* cy) const = 0;
     // Calls glyph for every glyph with ink and bar for underline and
-    // strike-out, in drawing order. Masks live only during the call.
+    // strike-out, in drawing order. Masks live only during the call. Ink is
+    // kept to the cell's rows, 0 <= y < metrics().height, as the platform
+    // clips glyphs to the font's ascent and descent.
     virtual void render(const uint8_t* text, size_t count, const std::function<void(const GlyphMask&)>& glyph,
                         const std::function<void(const Bar&)>& bar) const = 0;
     // The same, limited to clip (relative to the reference point, right and
-    // bottom excluded): glyphs wholly outside it are skipped, bars are cut to
-    // it, and a glyph too large to cache comes as several masks that together
-    // cover its part inside clip. Pass the surface's box here so that a huge
+    // bottom excluded): every mask and bar is cut to it, glyphs wholly
+    // outside it cost nothing, and a glyph too large to cache comes as
+    // several masks that together cover its part inside clip. Pass the surface's box here so that a huge
     // font costs no more than the pixels it can reach; the form above uses a
     // generous fixed box (kDefaultClip).
     virtual void render(const uint8_t* text, size_t count, const Bar& clip,

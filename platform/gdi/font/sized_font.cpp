@@ -158,15 +158,20 @@ void SizedFont::drawGlyph(uint8_t byte, int64_t penX, const Bar& clip,
         }
     }
     if (!glyph->coverage) return;
-    const int64_t left = penX + glyph->left;
-    if (!intersects(left, glyph->top, left + glyph->width, int64_t{glyph->top} + glyph->height, clip)) return;
+    // The part of the bitmap inside clip.
+    const int64_t glyphLeft = penX + glyph->left;
+    const int64_t left = std::max<int64_t>(glyphLeft, clip.left);
+    const int64_t right = std::min<int64_t>(glyphLeft + glyph->width, clip.right);
+    const int64_t top = std::max<int64_t>(glyph->top, clip.top);
+    const int64_t bottom = std::min<int64_t>(int64_t{glyph->top} + glyph->height, clip.bottom);
+    if (left >= right || top >= bottom) return;
     GlyphMask mask;
     mask.left = static_cast<int32_t>(left);
-    mask.top = glyph->top;
-    mask.width = glyph->width;
-    mask.height = glyph->height;
+    mask.top = static_cast<int32_t>(top);
+    mask.width = static_cast<int32_t>(right - left);
+    mask.height = static_cast<int32_t>(bottom - top);
     mask.pitch = glyph->width;
-    mask.coverage = glyph->coverage.get();
+    mask.coverage = glyph->coverage.get() + size_t(top - glyph->top) * glyph->width + size_t(left - glyphLeft);
     draw(mask);
 }
 

@@ -47,8 +47,8 @@ public:
     int32_t advance(uint8_t byte) const;
 
     // Calls draw with the masks of one glyph whose origin is penX on the
-    // baseline (baseline at ascent), limited to clip; nothing when the glyph
-    // has no ink inside clip.
+    // baseline (baseline at ascent), cut to clip; nothing when the glyph has
+    // no ink inside clip.
     void drawGlyph(uint8_t byte, int64_t penX, const Bar& clip,
                    const std::function<void(const GlyphMask&)>& draw) const;
 
