@@ -35,9 +35,9 @@ void ditherFloydSteinberg(const RgbImage& image, const std::vector<Rgb>& palette
             int32_t* below = &next[size_t(x + 1) * 3];
             int value[3];
             for (int c = 0; c < 3; ++c) {
-                // Round the carried sixteenths to the nearest level.
-                int carried = here[c] >= 0 ? (here[c] + 8) >> 4 : -((-here[c] + 8) >> 4);
-                value[c] = std::clamp(src[c] + carried, 0, 255);
+                // The carried sixteenths rounded to the nearest level (halves
+                // up: an arithmetic shift, no branch on the sign).
+                value[c] = std::clamp(src[c] + ((here[c] + 8) >> 4), 0, 255);
             }
             uint8_t index = lookup.nearest(value[0], value[1], value[2]);
             *dst = index;
