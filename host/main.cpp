@@ -1,0 +1,133 @@
+/*
+ * kanvo: the script host's command line.
+ *   kanvo run PAGE [--out FILE] [--query 'a=1&b=two']
+ *   kanvo register | unregister
+ *   kanvo --version
+ * A page's output goes to standard output or FILE; an error is reported on
+ * standard error as PAGE:LINE:COLUMN: error NUMBER: DESCRIPTION and the
+ * program exits with 1. Usage errors exit with 2.
+ */
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "host/object_factory.h"
+#include "host/page_runner.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kanvo run PAGE [--out FILE] [--query 'a=1&b=two']\n"
+    "       kanvo register | unregister\n"
+    "       kanvo --version\n";
+
+int usage()
+{
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// The component library beside the program, loaded for its exports.
+void* openComponent(std::string& error)
+{
+    std::string path = host::componentBesideProgram().string();
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) error = std::string("cannot load ") + path + ": " + dlerror();
+    return library;
+}
+
+int registration(bool add)
+{
+    std::string error;
+    void* library = openComponent(error);
+    if (!library) {
+        std::fprintf(stderr, "kanvo: %s\n", error.c_str());
+        return 1;
+    }
+    const char* entry = add ? "DllRegisterServer" : "DllUnregisterServer";
+    auto function = reinterpret_cast<int32_t (*)()>(dlsym(library, entry));
+    if (!function) {
+        std::fprintf(stderr, "kanvo: the component has no %s\n", entry);
+        return 1;
+    }
+    int32_t hr = function();
+    if (hr < 0) {
+        std::fprintf(stderr, "kanvo: %s failed: 0x%08X\n", entry, unsigned(hr));
+        return 1;
+    }
+    std::printf("%s Kanvo.ctlKanvo (%s)\n", add ? "registered" : "unregistered", host::componentBesideProgram().c_str());
+    return 0;
+}
+
+int version()
+{
+    std::printf("kanvo script host %s\n", KANVO_PROJECT_VERSION);
+    std::string error;
+    void* library = openComponent(error);
+    auto item = library ? reinterpret_cast<const char* (*)(const char*)>(dlsym(library, "KanvoVersionString")) : nullptr;
+    if (!item) {
+        std::printf("component: not found (%s)\n", error.empty() ? "no version block" : error.c_str());
+        return 0;
+    }
+    static const char* const kKeys[] = {"FixedFileVersion", "FixedProductVersion", "FileVersion", "ProductVersion",
+                                        "InternalName", "OriginalFilename", "ProductName", "FileDescription",
+                                        "CompanyName", "LegalCopyright", "OLESelfRegister"};
+    for (const char* key : kKeys)
+        if (const char* value = item(key)) std::printf("%s: %s\n", key, value);
+    return 0;
+}
+
+int run(int argc, char** argv)
+{
+    host::PageRun page;
+    std::string outPath;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if ((arg == "--out" || arg == "--query") && i + 1 < argc) {
+            (arg == "--out" ? outPath : page.query) = argv[++i];
+        } else if (arg.rfind("--", 0) == 0 || !page.pagePath.empty()) {
+            return usage();
+        } else {
+            page.pagePath = arg;
+        }
+    }
+    if (page.pagePath.empty()) return usage();
+    host::ObjectFactory factory(host::componentBesideProgram());
+    page.createObject = [&factory](const std::u16string& progId) { return factory.create(progId); };
+    host::PageResult result = host::runPage(page);
+    if (outPath.empty()) {
+        std::fwrite(result.output.data(), 1, result.output.size(), stdout);
+        std::fflush(stdout);
+    } else {
+        std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+        out.write(result.output.data(), std::streamsize(result.output.size()));
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "kanvo: cannot write %s\n", outPath.c_str());
+            return 2;
+        }
+    }
+    if (!result.error.empty()) std::fprintf(stderr, "%s\n", result.error.c_str());
+    return result.exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) return usage();
+    std::string command = argv[1];
+    if (command == "run") return run(argc, argv);
+    if (command == "register" && argc == 2) return registration(true);
+    if (command == "unregister" && argc == 2) return registration(false);
+    if (command == "--version" && argc == 2) return version();
+    if (command == "--help" || command == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    return usage();
+}

@@ -1,0 +1,79 @@
+// Objects by programmatic name: the registry first, then the component
+// library beside the program.
+#include "host/object_factory.h"
+
+#include <dlfcn.h>
+
+#include "host/dispatch_object.h"
+#include "host/script_error.h"
+
+namespace host {
+namespace {
+
+// ctlKanvo's class identifier, {E4646FBF-BC39-11D1-A1D7-020000000000}.
+constexpr CLSID kCtlKanvoClsid = {0xE4646FBF, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}};
+
+using GetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
+
+std::shared_ptr<ScriptObject> adopt(IUnknown* unknown)
+{
+    IDispatch* dispatch = nullptr;
+    HRESULT hr = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+    unknown->Release();
+    if (FAILED(hr) || !dispatch) return nullptr;
+    return std::make_shared<DispatchObject>(dispatch);
+}
+
+} // namespace
+
+std::filesystem::path componentBesideProgram()
+{
+    std::error_code ec;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "libkanvo.so";
+    return (program.parent_path() / ".." / "lib" / "libkanvo.so").lexically_normal();
+}
+
+ObjectFactory::ObjectFactory(std::filesystem::path componentLibrary) : componentLibrary_(std::move(componentLibrary)) {}
+
+std::shared_ptr<ScriptObject> ObjectFactory::create(const std::u16string& progId)
+{
+    CLSID clsid{};
+    HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
+    bool registered = SUCCEEDED(hr);
+    if (registered) {
+        IUnknown* unknown = nullptr;
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&unknown));
+        if (SUCCEEDED(hr) && unknown) {
+            if (auto object = adopt(unknown)) return object;
+        }
+        registered = hr != REGDB_E_CLASSNOTREG;
+    }
+    // The registry's own message is not the script's concern.
+    IErrorInfo* stale = nullptr;
+    if (GetErrorInfo(0, &stale) == S_OK && stale) stale->Release();
+    if (!registered && foldCase(progId) == u"kanvo.ctlkanvo") {
+        if (auto object = createFromLibrary(progId)) return object;
+    }
+    throw scriptError(kErrCannotCreateObject, toUtf8(progId));
+}
+
+std::shared_ptr<ScriptObject> ObjectFactory::createFromLibrary(const std::u16string& /*progId*/)
+{
+    // The library stays loaded until the process ends: objects from it may
+    // live as long as the page.
+    void* library = dlopen(componentLibrary_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    auto getClassObject = reinterpret_cast<GetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
+    if (!getClassObject) return nullptr;
+    IClassFactory* factory = nullptr;
+    if (FAILED(getClassObject(kCtlKanvoClsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory)
+        return nullptr;
+    IUnknown* unknown = nullptr;
+    HRESULT hr = factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&unknown));
+    factory->Release();
+    if (FAILED(hr) || !unknown) return nullptr;
+    return adopt(unknown);
+}
+
+} // namespace host
