@@ -6,8 +6,9 @@
 // whole-image virtual array and later calls hand the rows out in reverse file
 // order. 24-bit rows go to the compressor as the file stores them (blue,
 // green, red, which libjpeg-turbo takes directly as JCS_EXT_BGR and encodes
-// to the same bytes as the RGB triples); 8-bit rows are looked up in the
-// colour map as they are delivered.
+// to the same bytes as the RGB triples; a libjpeg without the extended
+// colour spaces gets them reordered); 8-bit rows are looked up in the colour
+// map as they are delivered.
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -65,9 +66,19 @@ JDIMENSION deliverRow24(j_compress_ptr cinfo, ImageSource* source)
     reader->sourceRow -= 1;
     JSAMPARRAY row = (*cinfo->mem->access_virt_sarray)(
         reinterpret_cast<j_common_ptr>(cinfo), reader->wholeImage, reader->sourceRow, 1, FALSE);
+#ifdef JCS_EXTENSIONS
     // The file row itself is the compressor's input; its filler bytes lie
     // past image_width * 3 and are never read.
     source->rowBuffer[0] = row[0];
+#else
+    const JSAMPLE* in = row[0];
+    JSAMPLE* out = source->rowBuffer[0];
+    for (JDIMENSION x = 0; x < cinfo->image_width; ++x, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+#endif
     return 1;
 }
 
@@ -229,7 +240,13 @@ void beginInput(j_compress_ptr cinfo, ImageSource* source)
     source->rowBuffer = (*cinfo->mem->alloc_sarray)(
         reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, rowSamples ? rowSamples : 1, 1);
 
+#ifdef JCS_EXTENSIONS
+    // Same JPEG bytes as RGB: jpeg_default_colorspace picks YCbCr and the
+    // JFIF marker for every RGB ordering.
     cinfo->in_color_space = reader->bitsPerPixel == 24 ? JCS_EXT_BGR : JCS_RGB;
+#else
+    cinfo->in_color_space = JCS_RGB;
+#endif
     cinfo->input_components = 3;
     cinfo->data_precision = 8;
     cinfo->image_width = JDIMENSION(width);

@@ -1,5 +1,6 @@
 // The BMP reader: every accepted layout gives libjpeg's own bytes for the
 // picture, density included; every refused file gives its one message.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct GoodCase {
     int xDensity = 1;
     int yDensity = 1;
 };
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
 
 BmpSpec bmp(int headerSize, int bits, int32_t width, int32_t height, std::function<uint32_t(int, int)> pixel)
 {
@@ -91,6 +93,7 @@ struct BadCase {
     Bytes bytes;
     const char* message;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes bytesOf(const BmpSpec& spec) { return makeBmp(spec).bytes; }
 Bytes cut(Bytes b, size_t drop)

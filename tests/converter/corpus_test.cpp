@@ -120,6 +120,20 @@ std::optional<RgbImage> decodeGif(const fs::path& path)
     return result;
 }
 
+// The sample kept in the repository for trying the tool.
+TEST(ConverterSample, ConvertsToTheReference)
+{
+    const fs::path sample = testing_support::sourceDir() / "samples" / "sample.bmp";
+    auto dir = scratchDir();
+    std::optional<Expected> expected = decodeBmp(readFile(sample));
+    ASSERT_TRUE(expected);
+    Outcome outcome = convertCaptured(sample, dir / "sample.jpg");
+    EXPECT_EQ(outcome.result, 243);
+    EXPECT_TRUE(outcome.messages.empty());
+    EXPECT_TRUE(readFile(dir / "sample.jpg") ==
+        referenceJpeg(expected->image, expected->densityUnit, expected->xDensity, expected->yDensity));
+}
+
 TEST(ConverterCorpus, BmpFiles)
 {
     SKIP_WITHOUT_CORPUS();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +78,7 @@ struct DetectionCase {
     Bytes bytes;
     const char* message;
 };
+void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatDetection : public testing::TestWithParam<DetectionCase> {};
 

@@ -1,6 +1,7 @@
 // The GIF reader: good files give libjpeg's own bytes for the first image's
 // picture; damaged data decodes with the first warning before and after the
 // start of compression; refused files give their one message.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct GoodCase {
     const char* name;
     GifSpec spec;
 };
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<GoodCase> goodCases()
 {
@@ -118,6 +120,7 @@ struct DamagedCase {
     std::vector<std::string> messages;
     int minCodeSize = 2;
 };
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
 using Codes = std::vector<std::pair<int, int>>;
 const char* const kCorrupt = "Corrupt data in GIF file";
@@ -173,6 +176,7 @@ struct BadCase {
     Bytes bytes;
     const char* message;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes gifBytes(const GifSpec& spec) { return makeGif(spec); }
 Bytes prefix(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + long(n)); }
