@@ -2,6 +2,11 @@
  * Loading a picture: the platform's picture loader decodes the file straight
  * into a surface bitmap, made once it knows the size. A load that fails after
  * the bitmap was made deletes it again.
+ *
+ * Making a surface and reaching its pixels belong to the picture service,
+ * not to the graphics library's classic entries, so those two calls go to
+ * the platform directly; deleting the bitmap is a gdi32 call like any other
+ * and goes through the binding table.
  */
 #include "component/binding/entries.h"
 #include "component/picture.h"
@@ -21,21 +26,19 @@ Picture::~Picture()
 
 bool Picture::pixels(SurfacePixels* out) const
 {
-    return binding::callEntry(binding::gdi32::GetSurfacePixels, bitmap_, out) != FALSE;
+    return GetSurfacePixels(bitmap_, out) != FALSE;
 }
 
 PictureRef loadPicture(const std::string& path, HRESULT* failure)
 {
     HBITMAP made = 0;
-    // Resolve the entries before the loader runs: a binding failure must not
+    // Resolve the entry before the loader runs: a binding failure must not
     // be thrown through the loader's frames.
-    binding::gdi32::CreateSurfaceBitmap.function();
-    binding::gdi32::GetSurfacePixels.function();
     binding::gdi32::DeleteObject.function();
     auto allocate = [&made](int32_t width, int32_t height, int32_t* strideBytes) -> uint32_t* {
-        made = binding::callEntry(binding::gdi32::CreateSurfaceBitmap, width, height);
+        made = CreateSurfaceBitmap(width, height);
         SurfacePixels surface{};
-        if (!made || !binding::callEntry(binding::gdi32::GetSurfacePixels, made, &surface)) return nullptr;
+        if (!made || !GetSurfacePixels(made, &surface)) return nullptr;
         *strideBytes = surface.strideBytes;
         return surface.pixels;
     };

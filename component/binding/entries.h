@@ -42,9 +42,6 @@ inline Entry<decltype(::SetBkMode)> SetBkMode{"gdi32", "SetBkMode"};
 inline Entry<decltype(::SetTextColor)> SetTextColor{"gdi32", "SetTextColor"};
 inline Entry<decltype(::GetTextExtentPointA)> GetTextExtentPointA{"gdi32", "GetTextExtentPointA"};
 inline Entry<decltype(::TextOutA)> TextOutA{"gdi32", "TextOutA"};
-// The surface calls of the picture object.
-inline Entry<decltype(::CreateSurfaceBitmap)> CreateSurfaceBitmap{"gdi32", "CreateSurfaceBitmap"};
-inline Entry<decltype(::GetSurfacePixels)> GetSurfacePixels{"gdi32", "GetSurfacePixels"};
 } // namespace gdi32
 
 // The converter: BMP or GIF file in, JPEG file out; returns 243 or 1.

@@ -1,0 +1,109 @@
+// Helpers for the component's tests: a ctlKanvo driven with plain values,
+// owned BSTRs, picture files written on the fly, and the surface's pixels.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "component/ctl_kanvo.h"
+#include "platform/automation/automation.h"
+
+namespace kanvo_test {
+
+// An owned BSTR that a method may free and replace.
+class Bstr {
+public:
+    Bstr() = default;
+    explicit Bstr(std::u16string_view text);
+    explicit Bstr(const std::string& ascii);
+    ~Bstr();
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR* address() { return &text_; }
+    std::u16string text() const;
+    std::string ascii() const; // each unit below 0x80 as a byte, others as '?'
+
+private:
+    BSTR text_ = nullptr;
+};
+
+// A fresh directory under the build tree, removed at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::vector<std::string> namesEndingIn(const std::string& suffix) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Pixels as 0x00RRGGBB, rows top first.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+    uint32_t& at(int x, int y) { return pixels[size_t(y) * width + x]; }
+};
+
+Image filledImage(int width, int height, uint32_t pixel);
+// Writes a 24-bit BMP; fails the current test when it cannot.
+void writeBmpFile(const std::string& path, const Image& image);
+
+// The colour reference (0x00BBGGRR) of a pixel (0x00RRGGBB) and back.
+constexpr int32_t colorRef(uint32_t pixel)
+{
+    return int32_t(((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF));
+}
+constexpr uint32_t pixelOf(int32_t ref)
+{
+    uint32_t r = uint32_t(ref);
+    return ((r & 0xFF) << 16) | (r & 0xFF00) | ((r >> 16) & 0xFF);
+}
+
+// ctlKanvo with value arguments.
+class Kanvo {
+public:
+    ctlKanvo object;
+
+    HRESULT load(const std::string& path);
+    HRESULT clear() { return object.kanvClearBuffer(); }
+    HRESULT copyBmp();
+    HRESULT save(const std::string& path);
+    HRESULT save(Bstr& name) { return object.kanvSaveImage(name.address()); }
+    std::u16string scratchPath();
+
+    HRESULT line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t thick, int32_t pen);
+    HRESULT rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int32_t pen, int32_t fill, int16_t hollow);
+    HRESULT ellipse(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int32_t pen, int32_t fill, int16_t hollow);
+    HRESULT rrect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t rw, int16_t rh, int32_t pen, int32_t fill,
+                  int16_t hollow);
+    HRESULT pie(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4, int16_t y4,
+                int32_t pen, int32_t fill, int16_t hollow);
+    HRESULT arc(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4, int16_t y4,
+                int32_t pen, int32_t fill, int16_t hollow);
+    HRESULT flood(int16_t x, int16_t y, int32_t fill, int32_t replace);
+
+    HRESULT textMode(int16_t mode) { return object.kanvSetTextMode(&mode); }
+    HRESULT textColor(int32_t color) { return object.kanvSetTextColor(&color); }
+    HRESULT drawText(const std::string& font, int16_t size, int16_t tx, int16_t ty, const std::string& text,
+                     int16_t italic = 0, int16_t underline = 0, int16_t strikeout = 0);
+    // Width and height; HRESULT of the width call in *hr when given.
+    int32_t textWidth(const std::string& font, int16_t size, const std::string& text, HRESULT* hr = nullptr);
+    int32_t textHeight(const std::string& font, int16_t size, const std::string& text, HRESULT* hr = nullptr);
+
+    // The surface's pixels; an empty image when there is none.
+    Image surface() const;
+};
+
+// The code and description of the thread's error information.
+std::u16string errorDescription();
+
+} // namespace kanvo_test

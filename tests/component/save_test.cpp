@@ -1,0 +1,277 @@
+// kanvSaveImage for real: the JPEG is what the converter makes of the saved
+// pixels, the GIF holds exactly the drawn pixels, the temporary file goes
+// and failures write their log instead of failing the method.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "component/binding/entries.h"
+#include "platform/picture/picture_file.h"
+#include "tests/component/kanvo_fixture.h"
+
+using namespace kanvo_test;
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Image decode(const std::string& path)
+{
+    Image image;
+    picture::LoadStatus status = picture::loadPictureFile(path.c_str(), [&](int32_t w, int32_t h, int32_t* stride) {
+        image = filledImage(w, h, 0);
+        *stride = w * 4;
+        return image.pixels.data();
+    });
+    if (status != picture::LoadStatus::ok) return {};
+    for (uint32_t& p : image.pixels) p &= 0xFFFFFF;
+    return image;
+}
+
+// A drawing with few colours, so a GIF can hold it exactly.
+void drawSome(Kanvo& k)
+{
+    k.rect(5, 5, 60, 40, 0x0000FF, 0xFF0000, 0);
+    k.ellipse(30, 20, 110, 70, 0x00FF00, 0x00FFFF, 0);
+    k.line(0, 79, 119, 0, 3, 0x000000);
+    k.flood(115, 75, 0x808000, 0x996633);
+}
+
+class SaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        picturePath = dir.file("in.bmp");
+        writeBmpFile(picturePath, filledImage(120, 80, 0x336699));
+        setenv("KANVO_ERROR_DIR", logs.path().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("KANVO_ERROR_DIR"); }
+
+    // The lines of the one log file written, which is then removed.
+    std::vector<std::string> takeLog()
+    {
+        std::vector<std::string> names = logs.namesEndingIn(".err");
+        EXPECT_EQ(names.size(), 1u);
+        if (names.size() != 1) return {};
+        EXPECT_EQ(names[0][0], 'a');
+        std::ifstream in(logs.file(names[0]));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::filesystem::remove(logs.file(names[0]));
+        return lines;
+    }
+
+    TempDir dir;
+    TempDir logs;
+    std::string picturePath;
+};
+
+} // namespace
+
+TEST_F(SaveTest, JpegIsTheConvertersOutputForTheSurface)
+{
+    Kanvo k;
+    ASSERT_EQ(k.load(picturePath), S_OK);
+    drawSome(k);
+    std::string out = dir.file("page.jpg");
+    Bstr name(out);
+    ASSERT_EQ(k.save(name), S_OK);
+    EXPECT_EQ(name.ascii(), out) << "an untouched name comes back unchanged";
+    EXPECT_TRUE(dir.namesEndingIn(".bmp").empty() || dir.namesEndingIn(".bmp") == std::vector<std::string>{"in.bmp"});
+    EXPECT_TRUE(logs.namesEndingIn(".err").empty());
+
+    std::string pixels = dir.file("pixels.bmp");
+    writeBmpFile(pixels, k.surface());
+    std::string expected = dir.file("expected.jpg");
+    ASSERT_EQ(binding::callEntry(binding::kanvjpeg::convertJPEG, pixels.c_str(), expected.c_str()), 243);
+    std::string made = readFile(out);
+    ASSERT_GT(made.size(), 100u);
+    EXPECT_TRUE(made == readFile(expected));
+}
+
+TEST_F(SaveTest, GifHoldsExactlyTheDrawnPixels)
+{
+    Kanvo k;
+    ASSERT_EQ(k.load(picturePath), S_OK);
+    drawSome(k);
+    ASSERT_EQ(k.save(dir.file("page.gif")), S_OK);
+    Image saved = decode(dir.file("page.gif"));
+    ASSERT_EQ(saved.width, 120);
+    EXPECT_TRUE(saved.pixels == k.surface().pixels);
+    EXPECT_EQ(readFile(dir.file("page.gif")).substr(0, 6), "GIF89a");
+}
+
+TEST_F(SaveTest, LastThreeLettersChooseTheRoute)
+{
+    struct Row {
+        const char* name;
+        bool jpeg;
+    } const rows[] = {{"a.jpg", true},  {"b.JPG", true},   {"c.Jpg", true},  {"d.jpeg", false},
+                      {"e.gif", false}, {"f.png", false},  {"g", false},     {"hjpg", true}};
+    Kanvo k;
+    ASSERT_EQ(k.load(picturePath), S_OK);
+    for (const Row& row : rows) {
+        std::string out = dir.file(row.name);
+        ASSERT_EQ(k.save(out), S_OK) << row.name;
+        std::string head = readFile(out).substr(0, 3);
+        EXPECT_EQ(head, row.jpeg ? std::string("\xFF\xD8\xFF") : std::string("GIF")) << row.name;
+    }
+    EXPECT_EQ(dir.namesEndingIn(".bmp"), std::vector<std::string>{"in.bmp"}) << "no temporary file left";
+    EXPECT_TRUE(logs.namesEndingIn(".err").empty());
+}
+
+TEST_F(SaveTest, BareNameSavesInTheCurrentDirectory)
+{
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    Kanvo k;
+    ASSERT_EQ(k.load(picturePath), S_OK);
+    EXPECT_EQ(k.save("jpg"), S_OK);
+    EXPECT_EQ(k.scratchPath(), u"");
+    std::string head = readFile(dir.file("jpg")).substr(0, 2);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(head, "\xFF\xD8");
+    EXPECT_EQ(dir.namesEndingIn(".bmp"), std::vector<std::string>{"in.bmp"});
+}
+
+TEST_F(SaveTest, ScratchPathFollowsEverySave)
+{
+    Kanvo k;
+    ASSERT_EQ(k.load(picturePath), S_OK);
+    std::string out = dir.file("x.gif");
+    ASSERT_EQ(k.save(out), S_OK);
+    std::string directory = dir.path().string() + "/";
+    EXPECT_EQ(k.scratchPath(), std::u16string(directory.begin(), directory.end()));
+    ASSERT_EQ(k.save("/nonexistent-kanvo-dir/y.gif"), S_OK) << "a failed save still moves scratchPath";
+    EXPECT_EQ(k.scratchPath(), u"/nonexistent-kanvo-dir/");
+    takeLog();
+}
+
+TEST_F(SaveTest, NoPictureWritesALogAndNoFile)
+{
+    for (bool cleared : {false, true}) {
+        Kanvo k;
+        if (cleared) {
+            ASSERT_EQ(k.load(picturePath), S_OK);
+            ASSERT_EQ(k.clear(), S_OK);
+        }
+        ASSERT_EQ(k.save(dir.file("none.jpg")), S_OK);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("none.jpg")));
+        EXPECT_EQ(dir.namesEndingIn(".bmp"), std::vector<std::string>{"in.bmp"});
+        std::vector<std::string> log = takeLog();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0], "91");
+        EXPECT_FALSE(log[1].empty());
+        EXPECT_EQ(log[1].find_first_not_of("0123456789"), std::string::npos);
+    }
+}
+
+TEST_F(SaveTest, AfterCopyBmpTheWhiteSquareIsSaved)
+{
+    Kanvo k;
+    ASSERT_EQ(k.load(picturePath), S_OK);
+    drawSome(k);
+    ASSERT_EQ(k.copyBmp(), S_OK);
+    ASSERT_EQ(k.save(dir.file("copy.gif")), S_OK);
+    Image saved = decode(dir.file("copy.gif"));
+    ASSERT_EQ(saved.width, 120);
+    EXPECT_EQ(saved.at(99, 79), 0xFFFFFFu);
+    EXPECT_EQ(saved.at(100, 0), k.surface().at(100, 0));
+    EXPECT_TRUE(saved.pixels == k.surface().pixels);
+}
+
+TEST_F(SaveTest, UnwritableDestinationsAreLogged)
+{
+    struct Row {
+        const char* name;
+        const char* number;
+    } const rows[] = {
+        {"/nonexistent-kanvo-dir/out.jpg", "76"},
+        {"/etc/passwd/out.gif", "76"}, // a directory part that is a file
+        {"/sys/out.jpg", "75"},        // no file may be made there, not even by root
+    };
+    Kanvo k;
+    ASSERT_EQ(k.load(picturePath), S_OK);
+    for (const Row& row : rows) {
+        ASSERT_EQ(k.save(row.name), S_OK) << row.name;
+        std::vector<std::string> log = takeLog();
+        ASSERT_EQ(log.size(), 2u) << row.name;
+        EXPECT_EQ(log[0], row.number) << row.name;
+    }
+    ASSERT_EQ(k.save(dir.file("fine.jpg")), S_OK) << "the object is savable again";
+    EXPECT_TRUE(std::filesystem::exists(dir.file("fine.jpg")));
+}
+
+TEST_F(SaveTest, LogThatCannotBeWrittenFailsTheMethod)
+{
+    setenv("KANVO_ERROR_DIR", "/nonexistent-kanvo-logs", 1);
+    Kanvo k;
+    EXPECT_EQ(k.save(dir.file("none.jpg")), static_cast<HRESULT>(0x800A004C));
+    EXPECT_EQ(errorDescription(), u"Path not found");
+}
+
+TEST_F(SaveTest, ExtremeNameOverflowsBeforeAnything)
+{
+    Kanvo k;
+    ASSERT_EQ(k.load(picturePath), S_OK);
+    std::string name(32766, 'a');
+    name += "/x.jpg";
+    EXPECT_EQ(k.save(name), KANVO_E_OVERFLOW);
+    EXPECT_EQ(k.scratchPath(), u"C:\\");
+    EXPECT_TRUE(logs.namesEndingIn(".err").empty());
+}
+
+TEST_F(SaveTest, ManyObjectsSaveIntoOneDirectoryAtOnce)
+{
+    constexpr int kThreads = 8, kSaves = 6;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            Kanvo k;
+            if (k.load(picturePath) != S_OK) {
+                failures[t] = -1;
+                return;
+            }
+            k.rect(0, 0, 10, 10, t, t, 0);
+            for (int i = 0; i < kSaves; ++i) {
+                std::string out = dir.file("t" + std::to_string(t) + "_" + std::to_string(i) + (i % 2 ? ".gif" : ".jpg"));
+                if (k.save(out) != S_OK || !std::filesystem::exists(out)) ++failures[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+    EXPECT_EQ(dir.namesEndingIn(".bmp"), std::vector<std::string>{"in.bmp"});
+    EXPECT_TRUE(logs.namesEndingIn(".err").empty());
+}
+
+TEST_F(SaveTest, WithoutTheConvertersTheSaveIsLoggedAndTheTemporaryStays)
+{
+    // save_probe has no search path to the converter or the GIF writer.
+    for (const char* output : {"lost.jpg", "lost.gif"}) {
+        std::string command = "KANVO_ERROR_DIR='" + logs.path().string() + "' '" + KANVO_SAVE_PROBE + "' '" +
+                              picturePath + "' '" + dir.file(output) + "' > /dev/null";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the save returns normally";
+        EXPECT_FALSE(std::filesystem::exists(dir.file(output)));
+        std::vector<std::string> log = takeLog();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0], "53") << "library not found";
+        std::vector<std::string> left = dir.namesEndingIn(".bmp");
+        EXPECT_EQ(left.size(), 2u) << "the temporary file stays beside the output";
+        for (const std::string& name : left) {
+            if (name != "in.bmp") std::filesystem::remove(dir.file(name));
+        }
+    }
+}
