@@ -1,0 +1,143 @@
+// Rules every load follows whatever the format: files by their bytes, not
+// their names; the two failures; the pixel limit and its setting; the
+// allocator contract.
+#include "tests/picture/fixtures.h"
+
+#include "platform/picture/picture_memory.h"
+#include "platform/picture/pixel_limit.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+using namespace picture_test;
+using picture::LoadStatus;
+
+namespace {
+
+Bytes tinyPng()
+{
+    PngSpec spec{2, 1, PNG_COLOR_TYPE_RGB, 8};
+    spec.rows = {{1, 2, 3, 4, 5, 6}};
+    return makePng(spec);
+}
+
+TEST(LoadRules, FormatComesFromTheBytesNotTheName)
+{
+    Loaded png = loadFile(writeTempFile("really_a_png.bmp", tinyPng()));
+    EXPECT_EQ(png.status, LoadStatus::ok);
+    EXPECT_EQ(png.at(1, 0), 0x040506u);
+    Loaded bmp = loadFile(writeTempFile("really_a_bmp.gif", bmp24Of(1, 1, {0x123456})));
+    EXPECT_EQ(bmp.status, LoadStatus::ok);
+    EXPECT_EQ(bmp.at(0, 0), 0x123456u);
+}
+
+TEST(LoadRules, FilesThatCannotBeOpenedAreNotFound)
+{
+    EXPECT_EQ(loadFile("/nonexistent/picture.bmp").status, LoadStatus::fileNotFound);
+    EXPECT_EQ(loadFile("").status, LoadStatus::fileNotFound);
+    EXPECT_EQ(loadFile(::testing::TempDir()).status, LoadStatus::fileNotFound); // a directory
+    EXPECT_EQ(picture::loadPictureFile(nullptr, [](int32_t, int32_t, int32_t*) { return nullptr; }),
+              LoadStatus::fileNotFound);
+}
+
+TEST(LoadRules, FilesThatAreNoPictureAreInvalid)
+{
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"empty.bmp", {}},
+        {"one_byte.bmp", {'B'}},
+        {"text.png", {'h', 'e', 'l', 'l', 'o', '\n'}},
+        {"tiff.jpg", {'I', 'I', 42, 0, 8, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        Loaded loaded = loadFile(writeTempFile(c.name, c.bytes));
+        EXPECT_EQ(loaded.status, LoadStatus::invalidPicture) << c.name;
+        EXPECT_EQ(loaded.allocations, 0) << c.name;
+    }
+}
+
+TEST(PixelLimit, SettingTextGivesTheLimitOrTheDefault)
+{
+    const uint64_t kDefault = picture::kDefaultMaxPixels;
+    const struct {
+        const char* text;
+        uint64_t limit;
+    } cases[] = {
+        {"250000", 250000}, {" 42 ", 42}, {"18446744073709551615", UINT64_MAX},
+        {nullptr, kDefault}, {"", kDefault}, {"0", kDefault}, {"-5", kDefault}, {"+5", kDefault},
+        {"12abc", kDefault}, {"1e6", kDefault}, {"18446744073709551616", kDefault}, {"  ", kDefault},
+    };
+    for (const auto& c : cases) EXPECT_EQ(picture::parsePixelLimit(c.text), c.limit) << (c.text ? c.text : "(unset)");
+}
+
+TEST(PixelLimit, SizeCheckBoundsEachSideAndTheProduct)
+{
+    EXPECT_TRUE(picture::sizeWithinLimit(10, 10, 100));
+    EXPECT_FALSE(picture::sizeWithinLimit(10, 11, 100));
+    EXPECT_FALSE(picture::sizeWithinLimit(0, 5, 100));
+    EXPECT_FALSE(picture::sizeWithinLimit(5, -1, 100));
+    EXPECT_FALSE(picture::sizeWithinLimit(picture::kMaxWidth + 1, 1, UINT64_MAX));
+    EXPECT_TRUE(picture::sizeWithinLimit(picture::kMaxWidth, INT32_MAX, UINT64_MAX)); // no overflow in the product
+    EXPECT_FALSE(picture::sizeWithinLimit(1, int64_t(INT32_MAX) + 1, UINT64_MAX));
+}
+
+// The setting is read once per process, so it is tried in a fresh one.
+TEST(PixelLimitDeathTest, EnvironmentSettingRefusesLargerPicturesBeforeAllocating)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KANVO_MAX_PIXELS", "12", 1);
+            Loaded fits = loadBytes(bmp24Of(4, 3, std::vector<uint32_t>(12, 0x010203)));
+            Loaded over = loadBytes(bmp24Of(13, 1, std::vector<uint32_t>(13, 0x010203)));
+            bool ok = picture::maxPixels() == 12 && fits.status == LoadStatus::ok &&
+                      over.status == LoadStatus::invalidPicture && over.allocations == 0;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Allocator, RefusalOrExceptionMakesTheLoadInvalid)
+{
+    Bytes file = bmp24Of(2, 2, {1, 2, 3, 4});
+    EXPECT_EQ(picture::loadPictureMemory(file.data(), file.size(), [](int32_t, int32_t, int32_t*) { return nullptr; }),
+              LoadStatus::invalidPicture);
+    EXPECT_EQ(picture::loadPictureMemory(file.data(), file.size(),
+                                         [](int32_t, int32_t, int32_t*) -> uint32_t* { throw std::runtime_error("no"); }),
+              LoadStatus::invalidPicture);
+    uint32_t small[4];
+    EXPECT_EQ(picture::loadPictureMemory(file.data(), file.size(),
+                                         [&](int32_t, int32_t, int32_t* stride) {
+                                             *stride = 4; // shorter than a row
+                                             return small;
+                                         }),
+              LoadStatus::invalidPicture);
+}
+
+// Rows go at the stride the allocator gives, and nothing past each row's
+// width is written.
+TEST(Allocator, RowsFollowTheGivenStride)
+{
+    Bytes file = makePng([] {
+        PngSpec spec{2, 2, PNG_COLOR_TYPE_RGB, 8};
+        spec.rows = {{1, 1, 1, 2, 2, 2}, {3, 3, 3, 4, 4, 4}};
+        return spec;
+    }());
+    std::vector<uint32_t> buffer(2 * 5, 0xCAFE);
+    LoadStatus status = picture::loadPictureMemory(file.data(), file.size(), [&](int32_t, int32_t, int32_t* stride) {
+        *stride = 5 * 4;
+        return buffer.data();
+    });
+    ASSERT_EQ(status, LoadStatus::ok);
+    EXPECT_EQ(buffer, (std::vector<uint32_t>{0x010101, 0x020202, 0xCAFE, 0xCAFE, 0xCAFE, 0x030303, 0x040404, 0xCAFE,
+                                             0xCAFE, 0xCAFE}));
+}
+
+} // namespace
