@@ -225,6 +225,7 @@ int main(int argc, char** argv)
     fs::path dir = fs::temp_directory_path() / ("kanvjpeg-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string out = (dir / "out.jpg").string();
+    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path() / "kanvjpeg";
 
     struct Case {
         const char* name;
@@ -263,6 +264,17 @@ int main(int argc, char** argv)
         allMet = allMet && ratio <= c.target;
         std::printf("%-24s %9.2f %9.2f %7.3f %7.2f %9ld %7.3fx fl\n", c.name, floorMs, oursMs, ratio, c.target, faults,
             median(freshTimes) * 1e3 / floorMs);
+        if (c.width == 4000 && c.bits == 24 && fs::exists(tool)) {
+            // A whole process per file, as a command-line peer would run.
+            const std::string command = tool.string() + " " + input + " " + out;
+            std::vector<double> processTimes;
+            for (int r = 0; r < rounds; ++r)
+                processTimes.push_back(seconds([&] {
+                    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "kanvjpeg failed\n");
+                }));
+            std::printf("%-24s %9.2f %9.2f %7.3f %7s\n", "  as a kanvjpeg process", floorMs, median(processTimes) * 1e3,
+                median(processTimes) * 1e3 / floorMs, "-");
+        }
     }
 
     {
@@ -281,6 +293,13 @@ int main(int argc, char** argv)
         std::printf("\n%-24s %9s %9s %7s %7s\n", "GIF decode", "giflib ms", "ours ms", "ratio", "target");
         std::printf("%-24s %9.2f %9.2f %7.3f %7.2f\n", "GIF 4000x3000 8-bit", giflibMs, oursMs, oursMs / giflibMs, 1.0);
         std::printf("  (giflib: DGifSlurp to colour indexes; ours: reader rows to RGB)\n");
+        std::vector<double> floorTimes, convertTimes;
+        for (int r = 0; r < rounds; ++r) {
+            floorTimes.push_back(seconds([&] { compressFloor(picture, out); }));
+            convertTimes.push_back(seconds([&] { convertJPEG(input.c_str(), out.c_str()); }));
+        }
+        std::printf("%-24s %9.2f %9.2f %7.3f %7s   (floor ms, conversion ms)\n", "GIF 4000x3000 to JPEG", median(floorTimes) * 1e3,
+            median(convertTimes) * 1e3, median(convertTimes) / median(floorTimes), "-");
     }
     std::printf("\n%s\n", allMet ? "all targets met" : "TARGET MISSED");
     fs::remove_all(dir);
