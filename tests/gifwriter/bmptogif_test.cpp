@@ -32,6 +32,12 @@ uint32_t photoLike(int x, int y)
     return clamp(r) << 16 | clamp(g) << 8 | clamp(b);
 }
 
+std::vector<uint8_t> patched(std::vector<uint8_t> bytes, const std::function<void(std::vector<uint8_t>&)>& change)
+{
+    change(bytes);
+    return bytes;
+}
+
 struct RoundTripCase {
     const char* name;
     int width, height;
@@ -77,15 +83,30 @@ TEST(BmpToGif, EightBitBmpKeepsItsColours)
     const std::vector<uint32_t> palette = {0xFF0000, 0x00FF00, 0xFF0000, 0x0000FF, 0x808080, 0x010203};
     const int width = 11, height = 4;
     std::vector<uint8_t> indices(width * height);
-    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t(i * 7 % 5); // entry 5 unused
-    ScratchDir dir;
-    writeFile(dir / "in.bmp", bmp8(width, height, palette, indices));
-    ASSERT_EQ(bmpToGif(dir / "in.bmp", dir / "out.gif"), 1);
-    DecodedGif gif = decodeGif(dir / "out.gif");
-    ASSERT_TRUE(gif.ok);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            ASSERT_EQ(gif.image.pixel(x, y), palette[indices[size_t(y) * width + x]]) << x << "," << y;
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t(i * 7 % 6);
+    std::vector<uint32_t> fullTable = palette;
+    fullTable.resize(256, 0x777777);
+
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"counted table", bmp8(width, height, palette, indices)},
+        // With no count the table runs to 256 entries or to the pixels.
+        {"uncounted full table", patched(bmp8(width, height, fullTable, indices), [](auto& b) { put32(b, 46, 0); })},
+        {"uncounted short table", patched(bmp8(width, height, palette, indices), [](auto& b) { put32(b, 46, 0); })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeFile(dir / "in.bmp", c.bytes);
+        ASSERT_EQ(bmpToGif(dir / "in.bmp", dir / "out.gif"), 1);
+        DecodedGif gif = decodeGif(dir / "out.gif");
+        ASSERT_TRUE(gif.ok);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(gif.image.pixel(x, y), palette[indices[size_t(y) * width + x]]) << x << "," << y;
+    }
 }
 
 TEST(BmpToGif, ReplacesAnExistingOutput)
@@ -155,12 +176,6 @@ TEST(BmpToGif, QuantisesARealPhotograph)
 }
 
 std::vector<uint8_t> smallBmp() { return bmp24(makeImage(4, 3, [](int x, int y) { return distinct256(x + y); })); }
-
-std::vector<uint8_t> patched(std::vector<uint8_t> bytes, const std::function<void(std::vector<uint8_t>&)>& change)
-{
-    change(bytes);
-    return bytes;
-}
 
 std::vector<uint8_t> withDepth(int bitCount)
 {
