@@ -24,6 +24,7 @@
  */
 #include <cfloat>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "platform/automation/number_text.h"
@@ -387,7 +388,11 @@ HRESULT VariantChangeType(VARIANT* destination, const VARIANT* source, uint16_t 
     HRESULT hr = dereference(*source, view);
     if (FAILED(hr)) return hr;
     VARIANT result;
-    hr = convert(view, flags, vt, result);
+    try {
+        hr = convert(view, flags, vt, result);
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
     if (FAILED(hr)) return hr;
     // Clearing the destination may free what the source pointed at when both
     // are one variant; the result is already an independent copy.

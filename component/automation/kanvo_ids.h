@@ -1,0 +1,22 @@
+/*
+ * Kanvo's identifiers: the type library, the class and its dual interface,
+ * exported with C linkage so hosts can take them from the library.
+ */
+#pragma once
+
+#include "platform/automation/automation.h"
+
+extern "C" {
+extern KANVO_EXPORT const GUID LIBID_Kanvo;     // {E4646FC0-BC39-11D1-A1D7-020000000000}
+extern KANVO_EXPORT const CLSID CLSID_ctlKanvo; // {E4646FBF-BC39-11D1-A1D7-020000000000}
+extern KANVO_EXPORT const IID IID__ctlKanvo;    // {E4646FBE-BC39-11D1-A1D7-020000000000}
+}
+
+namespace kanvo {
+
+inline constexpr const char16_t* kProgId = u"Kanvo.ctlKanvo";
+inline constexpr WORD kTypeLibMajor = 1;
+inline constexpr WORD kTypeLibMinor = 0;
+inline constexpr LCID kTypeLibLocale = 0;
+
+} // namespace kanvo

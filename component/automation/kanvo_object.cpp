@@ -1,0 +1,215 @@
+/*
+ * The Kanvo COM object (kanvo_object.h). Nothing is thrown across an
+ * operation: a C++ exception out of ctlKanvo becomes a failing HRESULT
+ * with error information, like any other failure of a member.
+ */
+#include "component/automation/kanvo_object.h"
+
+#include <atomic>
+#include <new>
+
+#include "component/automation/dispatcher.h"
+#include "component/automation/kanvo_ids.h"
+#include "component/automation/kanvo_interface.h"
+#include "component/automation/module_count.h"
+#include "component/automation/type_info.h"
+#include "component/ctl_kanvo.h"
+#include "platform/automation/error_info.h"
+
+namespace kanvo {
+
+namespace {
+
+template <typename Call>
+HRESULT guarded(Call call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return raiseError(E_OUTOFMEMORY, u"Out of memory");
+    } catch (...) {
+        return raiseError(E_UNEXPECTED, u"Unexpected failure");
+    }
+}
+
+class KanvoObject final : public _ctlKanvo, public ISupportErrorInfo {
+public:
+    KanvoObject() { objectCreated(); }
+    ~KanvoObject() { objectDestroyed(); }
+
+    // IUnknown, reached through either base.
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        if (!object) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__ctlKanvo) {
+            *object = static_cast<_ctlKanvo*>(this);
+        } else if (riid == IID_ISupportErrorInfo) {
+            *object = static_cast<ISupportErrorInfo*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override
+    {
+        ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    // IDispatch
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        if (!count) return E_POINTER;
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** typeInfo) override
+    {
+        if (!typeInfo) return E_POINTER;
+        *typeInfo = nullptr;
+        if (index != 0) return DISP_E_BADINDEX;
+        return createTypeInfo(TypeInfoView::Dispatch, typeInfo);
+    }
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
+    {
+        if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+        return getIDsOfNames(names, count, ids);
+    }
+    HRESULT Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* excepInfo, UINT* argErr) override
+    {
+        if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+        return invokeMember(*this, id, flags, params, result, excepInfo, argErr);
+    }
+
+    // ISupportErrorInfo
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == IID__ctlKanvo ? S_OK : S_FALSE; }
+
+    // _ctlKanvo
+    HRESULT get_scratchPath(BSTR* result) override
+    {
+        return guarded([&] { return control_.get_scratchPath(result); });
+    }
+    HRESULT put_scratchPath(BSTR value) override
+    {
+        return guarded([&] { return control_.put_scratchPath(value); });
+    }
+    HRESULT ReturnPath(BSTR* fullName, BSTR* result) override
+    {
+        return guarded([&] { return control_.ReturnPath(fullName, result); });
+    }
+    HRESULT kanvLoadImage(BSTR* imageName) override
+    {
+        return guarded([&] { return control_.kanvLoadImage(imageName); });
+    }
+    HRESULT kanvDrawLine(int16_t* tx1, int16_t* ty1, int16_t* tx2, int16_t* ty2, int16_t* thick,
+                         int32_t* penColor) override
+    {
+        return guarded([&] { return control_.kanvDrawLine(tx1, ty1, tx2, ty2, thick, penColor); });
+    }
+    HRESULT kanvDrawPie(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3, int16_t* X4,
+                        int16_t* Y4, int32_t* penColor, int32_t* fillColor, int16_t* hollow) override
+    {
+        return guarded(
+            [&] { return control_.kanvDrawPie(X1, Y1, X2, Y2, X3, Y3, X4, Y4, penColor, fillColor, hollow); });
+    }
+    HRESULT kanvDrawArc(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3, int16_t* X4,
+                        int16_t* Y4, int32_t* penColor, int32_t* fillColor, int16_t* hollow) override
+    {
+        return guarded(
+            [&] { return control_.kanvDrawArc(X1, Y1, X2, Y2, X3, Y3, X4, Y4, penColor, fillColor, hollow); });
+    }
+    HRESULT kanvDrawEllipse(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor,
+                            int32_t* fillColor, int16_t* hollow) override
+    {
+        return guarded([&] { return control_.kanvDrawEllipse(X1, Y1, X2, Y2, penColor, fillColor, hollow); });
+    }
+    HRESULT kanvDrawRRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* rWidth, int16_t* rHeight,
+                          int32_t* penColor, int32_t* fillColor, int16_t* hollow) override
+    {
+        return guarded(
+            [&] { return control_.kanvDrawRRect(X1, Y1, X2, Y2, rWidth, rHeight, penColor, fillColor, hollow); });
+    }
+    HRESULT kanvFloodFill(int16_t* X1, int16_t* Y1, int32_t* fillColor, int32_t* replaceColor) override
+    {
+        return guarded([&] { return control_.kanvFloodFill(X1, Y1, fillColor, replaceColor); });
+    }
+    HRESULT kanvDrawRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor, int32_t* fillColor,
+                         int16_t* hollow) override
+    {
+        return guarded([&] { return control_.kanvDrawRect(X1, Y1, X2, Y2, penColor, fillColor, hollow); });
+    }
+    HRESULT kanvTextHeight(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
+                           int16_t* strikeout, int32_t* params, int32_t* result) override
+    {
+        return guarded([&] {
+            return control_.kanvTextHeight(outStr, outFont, outSize, italic, underline, strikeout, params, result);
+        });
+    }
+    HRESULT kanvTextWidth(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
+                          int16_t* strikeout, int32_t* params, int32_t* result) override
+    {
+        return guarded([&] {
+            return control_.kanvTextWidth(outStr, outFont, outSize, italic, underline, strikeout, params, result);
+        });
+    }
+    HRESULT kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
+                         int16_t* strikeout, int16_t* tx, int16_t* ty, int32_t* params) override
+    {
+        return guarded([&] {
+            return control_.kanvDrawText(outStr, outFont, outSize, italic, underline, strikeout, tx, ty, params);
+        });
+    }
+    HRESULT kanvSaveImage(BSTR* imageName) override
+    {
+        return guarded([&] { return control_.kanvSaveImage(imageName); });
+    }
+    HRESULT kanvCopyBMP(BSTR* inName, BSTR* outName) override
+    {
+        return guarded([&] { return control_.kanvCopyBMP(inName, outName); });
+    }
+    HRESULT kanvClearBuffer() override
+    {
+        return guarded([&] { return control_.kanvClearBuffer(); });
+    }
+    HRESULT kanvSetTextMode(int16_t* textmode) override
+    {
+        return guarded([&] { return control_.kanvSetTextMode(textmode); });
+    }
+    HRESULT kanvSetTextColor(int32_t* textColor) override
+    {
+        return guarded([&] { return control_.kanvSetTextColor(textColor); });
+    }
+    HRESULT kanvVersion(int16_t* result) override
+    {
+        return guarded([&] { return control_.kanvVersion(result); });
+    }
+
+private:
+    std::atomic<ULONG> references_{1};
+    ctlKanvo control_;
+};
+
+} // namespace
+
+HRESULT createKanvoObject(REFIID riid, void** object)
+{
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    KanvoObject* created = nullptr;
+    try {
+        created = new KanvoObject;
+    } catch (...) {
+        return raiseError(E_OUTOFMEMORY, u"Out of memory");
+    }
+    // The creation reference is handed over to the answer, or dropped.
+    HRESULT hr = created->QueryInterface(riid, object);
+    created->Release();
+    return hr;
+}
+
+} // namespace kanvo

@@ -1,0 +1,15 @@
+/*
+ * The COM object around one ctlKanvo: _ctlKanvo (and so IDispatch and
+ * IUnknown) plus ISupportErrorInfo. Every operation of the dual interface
+ * passes its arguments unchanged to the ctlKanvo member of the same name.
+ */
+#pragma once
+
+#include "platform/automation/automation.h"
+
+namespace kanvo {
+
+// A new object, answering riid; E_OUTOFMEMORY if ctlKanvo cannot be made.
+HRESULT createKanvoObject(REFIID riid, void** object);
+
+} // namespace kanvo

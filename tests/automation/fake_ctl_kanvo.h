@@ -1,0 +1,17 @@
+// A stand-in ctlKanvo for testing the automation shell on its own: every
+// member records what it received, then changes each in/out argument
+// (16- and 32-bit values plus one, text with "'" appended) so write-back
+// shows. Results: kanvVersion 110, measurements 1000 + params, ReturnPath
+// "R:" + fullName, scratchPath as stored ("C:\" at first).
+// kanvLoadImage("missing") fails with "File not found" and changes nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct FakeCall {
+    std::string member;
+    std::vector<std::string> args; // "I2:5", "I4:7", "BSTR:text"
+};
+
+FakeCall& lastFakeCall();
