@@ -19,14 +19,24 @@ enum class LoadStatus {
 };
 
 // Where decoded pixels go: called once with the picture's size (both >= 1,
-// their product within the limit) before any pixel is decoded; returns the
-// first row of a top-down 32-bit buffer (pixel 0x00RRGGBB) and its row
-// stride in bytes, or nullptr when it cannot allocate (the load then fails
-// as invalidPicture).
+// their product within the limit) after the file's headers are checked and
+// before any pixel is decoded; returns the first row of a top-down 32-bit
+// buffer (pixel 0x00RRGGBB) and its row stride in bytes (at least width * 4),
+// or nullptr when it cannot allocate (the load then fails as
+// invalidPicture). It should not throw; an exception counts as nullptr.
+// The buffer stays the caller's: when decoding fails after the call, the
+// load returns invalidPicture and the caller discards the buffer, whose
+// pixels are then partly written. Every pixel of a successful load is
+// written; the buffer need not be initialised.
 using PixelAllocator = std::function<uint32_t*(int32_t width, int32_t height, int32_t* strideBytes)>;
 
-// Decodes the first image of a file. Transparency and alpha are composed
-// over white.
+// Decodes the first image of a file. The format comes from the first bytes,
+// never from the name: BMP (1 to 32 bits, RLE4/RLE8, bit fields, OS/2 and
+// Windows headers), GIF (the first image on its logical screen, which is
+// widened to hold it; uncovered pixels white), JPEG (grey, colour, CMYK,
+// YCCK, progressive) and PNG (all types and depths). Transparency and alpha
+// are composed over white. A path that cannot be opened, or a directory,
+// gives fileNotFound; a truncated file is invalidPicture.
 LoadStatus loadPictureFile(const char* path, const PixelAllocator& allocate);
 
 // The pixel limit in force (KANVO_MAX_PIXELS, read once).
