@@ -3,11 +3,17 @@
  * matched first, case-insensitively; a ".dll" name goes to dlopen as
  * "lib<stem>.so" with RTLD_NOW so that a library with an unresolved symbol
  * fails here, at its first call, and not later in the middle of a method.
- * Called from within libkanvo.so, dlopen uses that library's RUNPATH
- * ($ORIGIN), which finds its siblings in the same directory.
+ * The search is the one the dynamic linker makes for the object that holds
+ * this loader (libkanvo.so, whose RUNPATH $ORIGIN finds its siblings): we
+ * ask the linker for that object's search path and try each folder in turn,
+ * then fall back to a plain dlopen. Asking instead of relying on dlopen's
+ * view of its caller keeps the search right when a tool wraps dlopen (a
+ * sanitizer's interceptor makes itself the caller).
  */
 #include <cerrno>
 #include <dlfcn.h>
+#include <link.h>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/loader/library_loader.h"
@@ -42,6 +48,42 @@ const BuiltinModule* builtinNamed(std::string_view name)
     return nullptr;
 }
 
+// The folders the dynamic linker searches for the object that holds this
+// code: its RUNPATH (expanded), LD_LIBRARY_PATH, the system folders.
+std::vector<std::string> ownSearchPath()
+{
+    std::vector<std::string> folders;
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&ownSearchPath), &info)) return folders;
+    void* self = info.dli_fname ? dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD) : nullptr;
+    if (!self) self = dlopen(nullptr, RTLD_LAZY); // the code is in the main program
+    if (!self) return folders;
+    Dl_serinfo size{};
+    if (dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+        std::vector<unsigned char> buffer(size.dls_size);
+        auto* list = reinterpret_cast<Dl_serinfo*>(buffer.data());
+        *list = size;
+        if (dlinfo(self, RTLD_DI_SERINFO, list) == 0) {
+            for (unsigned i = 0; i < list->dls_cnt; ++i) {
+                if (list->dls_serpath[i].dls_name && *list->dls_serpath[i].dls_name) {
+                    folders.emplace_back(list->dls_serpath[i].dls_name);
+                }
+            }
+        }
+    }
+    dlclose(self);
+    return folders;
+}
+
+void* openShared(const std::string& file)
+{
+    for (const std::string& folder : ownSearchPath()) {
+        std::string path = folder + (folder.back() == '/' ? "" : "/") + file;
+        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+    }
+    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 } // namespace
 
 std::string sharedObjectName(std::string_view libraryName)
@@ -69,7 +111,7 @@ Module loadLibrary(std::string_view libraryName)
         tLastLoadFailure = "not a library name: " + std::string(libraryName);
         return module;
     }
-    module.handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    module.handle = openShared(file);
     if (!module.handle) {
         const char* why = dlerror();
         tLastLoadFailure = why ? why : file;
