@@ -4,7 +4,10 @@
 #include <optional>
 
 #include "host/script_error.h"
+#if __has_include("platform/automation/typeinfo.h")
 #include "platform/automation/typeinfo.h"
+#define KANVO_HOST_HAS_TYPEINFO 1
+#endif
 
 namespace host {
 namespace {
@@ -187,6 +190,9 @@ DispatchObject::~DispatchObject() { object_->Release(); }
 
 std::u16string DispatchObject::typeName() const
 {
+#ifndef KANVO_HOST_HAS_TYPEINFO
+    return u"Object";
+#else
     ITypeInfo* info = nullptr;
     UINT count = 0;
     if (FAILED(object_->GetTypeInfoCount(&count)) || count == 0) return u"Object";
@@ -199,6 +205,7 @@ std::u16string DispatchObject::typeName() const
     // The class behind a default interface "_Name" goes by "Name".
     if (text.size() > 1 && text[0] == u'_') text.erase(0, 1);
     return text.empty() ? u"Object" : text;
+#endif
 }
 
 DISPID DispatchObject::memberId(const std::u16string& name)
