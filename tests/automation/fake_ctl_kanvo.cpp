@@ -84,8 +84,9 @@ HRESULT ctlKanvo::ReturnPath(BSTR* fullName, BSTR* result)
 
 HRESULT ctlKanvo::kanvLoadImage(BSTR* imageName)
 {
-    if (narrow(*imageName) == "missing") {
-        lastFakeCall() = {"kanvLoadImage", {"BSTR:missing"}};
+    std::string name = narrow(*imageName);
+    if (name == "missing" || name.rfind("/nonexistent/", 0) == 0) {
+        lastFakeCall() = {"kanvLoadImage", {"BSTR:" + name}};
         return raiseError(KANVO_E_FILENOTFOUND, u"File not found");
     }
     return record("kanvLoadImage", imageName);

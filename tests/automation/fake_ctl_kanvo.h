@@ -3,7 +3,8 @@
 // (16- and 32-bit values plus one, text with "'" appended) so write-back
 // shows. Results: kanvVersion 110, measurements 1000 + params, ReturnPath
 // "R:" + fullName, scratchPath as stored ("C:\" at first).
-// kanvLoadImage("missing") fails with "File not found" and changes nothing.
+// kanvLoadImage("missing" or "/nonexistent/...") fails with "File not found"
+// and changes nothing.
 #pragma once
 
 #include <string>
