@@ -4,7 +4,8 @@
  * BMP file and the converter), through libgd doing the same work, and the
  * floor (decode the GIF, write the JPEG, nothing drawn). Prints the median
  * of the rounds for each, the temporary file's share of Kanvo's time, and
- * the cost of one kanvDrawText and one kanvTextWidth call.
+ * the cost of one kanvDrawText and one kanvTextWidth call beside Cairo's and
+ * libgd's text drawing of the same string.
  *
  *   pageroad_bench [--rounds N] [LIST]
  */
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "bench/pageroad/drawing_list.h"
+#include "bench/pageroad/text_peers.h"
 #include "component/ctl_kanvo.h"
 #include "component/surface_view.h"
 #include "platform/picture/picture_file.h"
@@ -274,8 +276,19 @@ int main(int argc, char** argv)
             }
         }) / kCalls);
     }
-    std::printf("%-46s %10.2f us\n", "kanvDrawText, 20 chars, 12-24 px, Arial", median(drawPer) * 1e6);
-    std::printf("%-46s %10.2f us\n", "kanvTextWidth, 20 chars, 12-24 px, Arial", median(widthPer) * 1e6);
+    std::vector<double> cairoPer, gdPer;
+    for (int round = 0; round < rounds; ++round) {
+        cairoPer.push_back(cairoTextSeconds(twenty.c_str(), kCalls));
+        gdPer.push_back(gdTextSeconds(twenty.c_str(), kCalls));
+    }
+    double cairo = median(cairoPer);
+    std::printf("%-46s %10s %10s\n", "one string, 20 chars, 12-24 px, Arial", "us", "x Cairo");
+    std::printf("%-46s %10.2f %10.2f\n", "kanvDrawText (a new font each call)", median(drawPer) * 1e6,
+                median(drawPer) / cairo);
+    std::printf("%-46s %10.2f %10.2f\n", "kanvTextWidth (a new font each call)", median(widthPer) * 1e6,
+                median(widthPer) / cairo);
+    std::printf("%-46s %10.2f %10.2f\n", "Cairo cairo_show_text, cached cairo-ft face", cairo * 1e6, 1.0);
+    std::printf("%-46s %10.2f %10.2f\n", "libgd gdImageStringFT", median(gdPer) * 1e6, median(gdPer) / cairo);
     std::printf("target: Kanvo <= 0.80 x libgd: %s (%.2f)\n", kv <= 0.8 * g ? "met" : "NOT met", kv / g);
     std::filesystem::remove_all(outDir);
     return 0;
