@@ -180,6 +180,9 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
         s.names.reseedFromClock();
         PictureRef picture = s.loadedPicture;
         if (!picture) return kSaveNoPicture;
+        // A NUL would cut the names short and make, convert and delete
+        // other files than the ones named.
+        if (name.find(u'\0') != std::u16string_view::npos) return kSaveBadFileName;
         std::string temporary;
         int32_t error = 0;
         int fd = createTemporary(s, codepage::toAnsi(s.scratchPath), &temporary, &error);

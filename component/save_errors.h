@@ -12,6 +12,7 @@ namespace kanvo {
 
 enum SaveError : int32_t {
     kSaveOutOfMemory = 7,       // "Out of memory"
+    kSaveBadFileName = 52,      // the name holds a NUL, which no file name can
     kSaveFileNotFound = 53,     // a library, or the temporary file at its deletion, not found
     kSaveFileExists = 58,       // every temporary name drawn was taken
     kSaveDiskFull = 61,         // no room for the temporary file

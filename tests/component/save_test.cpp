@@ -192,9 +192,10 @@ TEST_F(SaveTest, AfterCopyBmpTheWhiteSquareIsSaved)
 TEST_F(SaveTest, UnwritableDestinationsAreLogged)
 {
     struct Row {
-        const char* name;
+        std::string name;
         const char* number;
     } const rows[] = {
+        {std::string("/tmp/kanvo\0/cut.jpg", 19), "52"}, // a NUL must not cut the name short
         {"/nonexistent-kanvo-dir/out.jpg", "76"},
         {"/etc/passwd/out.gif", "76"}, // a directory part that is a file
         {"/sys/out.jpg", "75"},        // no file may be made there, not even by root
@@ -203,6 +204,7 @@ TEST_F(SaveTest, UnwritableDestinationsAreLogged)
     ASSERT_EQ(k.load(picturePath), S_OK);
     for (const Row& row : rows) {
         ASSERT_EQ(k.save(row.name), S_OK) << row.name;
+        EXPECT_FALSE(std::filesystem::exists("/tmp/kanvo")) << row.name;
         std::vector<std::string> log = takeLog();
         ASSERT_EQ(log.size(), 2u) << row.name;
         EXPECT_EQ(log[0], row.number) << row.name;
