@@ -12,6 +12,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -181,6 +182,11 @@ int main(int argc, char** argv)
     table.push_back({"writeBmp24 800x600 (memfd)",
                      medianMicros(rounds, [&] { rewind(), picture::writeBmp24(fd, kWidth, kHeight, pixels.data(), kWidth * 4); }),
                      medianMicros(rounds, [&] { rewind(), (void)!write(fd, bmp.data(), bmp.size()); }), "one write(2) of the file"});
+    int null = open("/dev/null", O_WRONLY);
+    table.push_back({"writeBmp24 800x600 (/dev/null)",
+                     medianMicros(rounds, [&] { picture::writeBmp24(null, kWidth, kHeight, pixels.data(), kWidth * 4); }),
+                     medianMicros(rounds, [&] { (void)!write(null, bmp.data(), bmp.size()); }), "one write(2) of the file"});
+    close(null);
     table.push_back({"load BMP 24-bit 800x600",
                      medianMicros(rounds, [&] { picture::loadPictureMemory(bmp.data(), bmp.size(), allocate); }),
                      medianMicros(rounds, [&] { std::memcpy(target.data(), bmp.data() + 54, std::min(bmp.size() - 54, target.size() * 4)); }),

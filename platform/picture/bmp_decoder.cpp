@@ -13,6 +13,7 @@
 #include "platform/picture/pixel_target.h"
 
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -64,7 +65,7 @@ public:
     void operator()(const unsigned char* in, uint32_t* out, int32_t width) const
     {
         if (bits_ == 24) {
-            for (int32_t x = 0; x < width; ++x, in += 3) out[x] = uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
+            convert24(in, out, width);
         } else if (bits_ == 16) {
             for (int32_t x = 0; x < width; ++x, in += 2) out[x] = table16_[in[0] | in[1] << 8];
         } else if (plain32_ && !alpha_.present()) {
@@ -76,6 +77,24 @@ public:
     }
 
 private:
+    // Blue, green, red bytes; on little-endian machines three 32-bit words
+    // give four pixels.
+    static void convert24(const unsigned char* in, uint32_t* out, int32_t width)
+    {
+        int32_t x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; x + 4 <= width; x += 4, in += 12) {
+                uint32_t w[3];
+                std::memcpy(w, in, 12);
+                out[x] = w[0] & 0xFFFFFF;
+                out[x + 1] = (w[0] >> 24 | w[1] << 8) & 0xFFFFFF;
+                out[x + 2] = (w[1] >> 16 | w[2] << 16) & 0xFFFFFF;
+                out[x + 3] = w[2] >> 8;
+            }
+        }
+        for (; x < width; ++x, in += 3) out[x] = uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
+    }
+
     uint32_t convert(uint32_t pixel) const
     {
         uint32_t r = red_(pixel), g = green_(pixel), b = blue_(pixel);

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -58,14 +59,28 @@ void writeHeader(unsigned char* p, int32_t width, int32_t height, uint32_t image
 }
 
 // One row of 0x00RRGGBB pixels as blue, green, red bytes, then the padding.
+// On little-endian machines four pixels go out as three 32-bit words.
 unsigned char* convertRow(const uint32_t* in, int32_t width, unsigned char* out, size_t padding)
 {
-    for (int32_t x = 0; x < width; ++x) {
-        uint32_t p = in[x];
+    int32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 4 <= width; x += 4, out += 12) {
+            const uint32_t p0 = in[x], p1 = in[x + 1], p2 = in[x + 2], p3 = in[x + 3];
+            const uint32_t w0 = (p0 & 0xFFFFFF) | p1 << 24;
+            const uint32_t w1 = (p1 >> 8 & 0xFFFF) | p2 << 16;
+            const uint32_t w2 = (p2 >> 16 & 0xFF) | p3 << 8;
+            // Three separate stores: one 12-byte copy through the stack
+            // stalls on store forwarding.
+            std::memcpy(out, &w0, 4);
+            std::memcpy(out + 4, &w1, 4);
+            std::memcpy(out + 8, &w2, 4);
+        }
+    }
+    for (; x < width; ++x, out += 3) {
+        const uint32_t p = in[x];
         out[0] = uint8_t(p);
         out[1] = uint8_t(p >> 8);
         out[2] = uint8_t(p >> 16);
-        out += 3;
     }
     for (size_t i = 0; i < padding; ++i) *out++ = 0;
     return out;

@@ -62,8 +62,11 @@ LoadStatus loadPictureFile(const char* path, const PixelAllocator& allocate)
     if (!closer.file) return LoadStatus::fileNotFound;
     struct stat info;
     if (fstat(fileno(closer.file), &info) != 0 || S_ISDIR(info.st_mode)) return LoadStatus::fileNotFound;
+    // Pipes and devices are no picture files: decoders seek, and an endless
+    // stream must not keep a request reading.
+    if (!S_ISREG(info.st_mode)) return LoadStatus::invalidPicture;
     std::setvbuf(closer.file, nullptr, _IOFBF, 64 * 1024);
-    PictureStream stream{closer.file, S_ISREG(info.st_mode) ? uint64_t(info.st_size) : kUnknownSize};
+    PictureStream stream{closer.file, uint64_t(info.st_size)};
     return decodeStream(stream, allocate);
 }
 

@@ -256,6 +256,15 @@ Bytes makeJpeg(const JpegSpec& spec)
         cinfo.comp_info[i].v_samp_factor = 1;
     }
     if (spec.progressive) jpeg_simple_progression(&cinfo);
+    std::vector<jpeg_scan_info> scans;
+    if (spec.acBands > 0) {
+        for (int band = 0; band <= spec.acBands; ++band) {
+            scans.push_back(jpeg_scan_info{1, {0}, band, band, 0, 10});
+            for (int bit = 9; bit >= 0; --bit) scans.push_back(jpeg_scan_info{1, {0}, band, band, bit + 1, bit});
+        }
+        cinfo.scan_info = scans.data();
+        cinfo.num_scans = int(scans.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     const size_t rowBytes = size_t(spec.width) * size_t(spec.components);
     while (cinfo.next_scanline < cinfo.image_height) {

@@ -81,6 +81,9 @@ struct JpegSpec {
     bool adobe = false;
     bool ycck = false; // 4 components stored as YCCK (always with the Adobe marker)
     int quality = 95;
+    // Grey only: a progressive script of 11 scans for the DC and 11 for each
+    // of this many AC coefficients (successive approximation from bit 10).
+    int acBands = 0;
 };
 Bytes makeJpeg(const JpegSpec& spec);
 

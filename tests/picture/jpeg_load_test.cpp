@@ -118,4 +118,16 @@ TEST(JpegLoad, RefusesTruncatedAndDamagedFiles)
     }
 }
 
+// Each progressive scan costs a pass over the picture; a file of hundreds
+// of them is refused, a long but sensible one is not.
+TEST(JpegLoad, RefusesFilesWithTooManyScans)
+{
+    JpegSpec spec{8, 8, 1};
+    for (int i = 0; i < 64; ++i) spec.samples.push_back(uint8_t(i * 4));
+    spec.acBands = 40; // 451 scans
+    EXPECT_EQ(loadBytes(makeJpeg(spec)).status, LoadStatus::ok);
+    spec.acBands = 46; // 517 scans
+    EXPECT_EQ(loadBytes(makeJpeg(spec)).status, LoadStatus::invalidPicture);
+}
+
 } // namespace

@@ -61,6 +61,8 @@ TEST(LoadRules, FilesThatAreNoPictureAreInvalid)
         EXPECT_EQ(loaded.status, LoadStatus::invalidPicture) << c.name;
         EXPECT_EQ(loaded.allocations, 0) << c.name;
     }
+    // A device is no picture file, however much it would let us read.
+    EXPECT_EQ(loadFile("/dev/zero").status, LoadStatus::invalidPicture);
 }
 
 TEST(PixelLimit, SettingTextGivesTheLimitOrTheDefault)
