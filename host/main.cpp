@@ -11,8 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
+#include <cerrno>
 #include <string>
 
 #include "host/object_factory.h"
@@ -96,20 +95,26 @@ int run(int argc, char** argv)
         }
     }
     if (page.pagePath.empty()) return usage();
+    FILE* out = stdout;
+    if (!outPath.empty()) {
+        out = std::fopen(outPath.c_str(), "wb");
+        if (!out) {
+            std::fprintf(stderr, "kanvo: cannot write %s: %s\n", outPath.c_str(), std::strerror(errno));
+            return 2;
+        }
+    }
+    bool writeFailed = false;
+    page.write = [out, &writeFailed](std::string_view bytes) {
+        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) writeFailed = true;
+    };
     host::ObjectFactory factory(host::componentBesideProgram());
     page.createObject = [&factory](const std::u16string& progId) { return factory.create(progId); };
     host::PageResult result = host::runPage(page);
-    if (outPath.empty()) {
-        std::fwrite(result.output.data(), 1, result.output.size(), stdout);
-        std::fflush(stdout);
-    } else {
-        std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-        out.write(result.output.data(), std::streamsize(result.output.size()));
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "kanvo: cannot write %s\n", outPath.c_str());
-            return 2;
-        }
+    if (std::fflush(out) != 0) writeFailed = true;
+    if (out != stdout && std::fclose(out) != 0) writeFailed = true;
+    if (writeFailed) {
+        std::fprintf(stderr, "kanvo: cannot write %s\n", outPath.empty() ? "the output" : outPath.c_str());
+        if (result.exitCode == 0) result.exitCode = 2;
     }
     if (!result.error.empty()) std::fprintf(stderr, "%s\n", result.error.c_str());
     return result.exitCode;

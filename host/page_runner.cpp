@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "host/interpreter.h"
 #include "host/parser.h"
@@ -33,8 +32,18 @@ PageResult runSource(const std::string& source, bool serverPage, const std::stri
     PageServices services;
     services.pageFolder = folder;
     services.query = run.query;
-    std::u16string written;
-    services.write = [&written](std::u16string_view text) { written.append(text); };
+    // Output is passed on in pieces, so a page that writes much never holds it all.
+    std::u16string pending;
+    auto flush = [&]() {
+        std::string bytes = toUtf8(pending);
+        pending.clear();
+        if (run.write) run.write(bytes);
+        else result.output += bytes;
+    };
+    services.write = [&](std::u16string_view text) {
+        pending.append(text);
+        if (pending.size() >= 8192) flush();
+    };
     services.createObject = [&run](const std::u16string& progId) -> std::shared_ptr<ScriptObject> {
         if (!run.createObject) throw scriptError(kErrCannotCreateObject, toUtf8(progId));
         return run.createObject(progId);
@@ -42,22 +51,19 @@ PageResult runSource(const std::string& source, bool serverPage, const std::stri
     try {
         Program program = parseProgram(fromUtf8(source), serverPage);
         Interpreter interpreter(program, services);
-        try {
-            interpreter.run();
-        } catch (const ScriptError&) {
-            result.output = toUtf8(written);
-            throw;
-        }
+        interpreter.run();
     } catch (const ScriptError& e) {
+        flush();
         result.exitCode = 1;
         result.error = report(pageName, e);
         return result;
     } catch (const std::bad_alloc&) {
+        pending.clear();
         result.exitCode = 1;
         result.error = pageName + ": error 7: Out of memory";
         return result;
     }
-    result.output = toUtf8(written);
+    flush();
     return result;
 }
 
@@ -71,10 +77,18 @@ PageResult runPage(const PageRun& run)
         result.error = run.pagePath + ": cannot read the page";
         return result;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
+    std::string text;
+    char chunk[65536];
+    while (text.size() <= kMaxPageBytes && file.read(chunk, sizeof chunk).gcount() > 0)
+        text.append(chunk, size_t(file.gcount()));
+    if (text.size() > kMaxPageBytes) {
+        PageResult result;
+        result.exitCode = 2;
+        result.error = run.pagePath + ": the page is larger than " + std::to_string(kMaxPageBytes) + " bytes";
+        return result;
+    }
     std::filesystem::path folder = std::filesystem::absolute(run.pagePath, ec).parent_path();
-    return runSource(text.str(), endsWithAsp(run.pagePath), run.pagePath, folder.string(), run);
+    return runSource(text, endsWithAsp(run.pagePath), run.pagePath, folder.string(), run);
 }
 
 } // namespace host

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/script_object.h"
 
@@ -18,13 +19,19 @@ struct PageRun {
     std::string query;     // --query
     // Creates objects for CreateObject and Server.CreateObject.
     std::function<std::shared_ptr<ScriptObject>(const std::u16string& progId)> createObject;
+    // Where the page's output goes (UTF-8) as it is written; when unset it is
+    // collected in PageResult::output.
+    std::function<void(std::string_view)> write;
 };
 
 struct PageResult {
     int exitCode = 0;      // 0 success, 1 a syntax or run-time error, 2 an unreadable page
-    std::string output;    // what the page wrote (UTF-8), up to the error if any
+    std::string output;    // what the page wrote (UTF-8), up to the error if any, without a write sink
     std::string error;     // the report line, without its line break
 };
+
+// Pages larger than this are refused unread.
+constexpr size_t kMaxPageBytes = 16 * 1024 * 1024;
 
 PageResult runPage(const PageRun& run);
 

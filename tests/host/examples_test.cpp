@@ -326,6 +326,10 @@ TEST_F(ExamplesTest, RegistrationAndCommands)
 
     EXPECT_EQ(kanvo({"run"}).exitCode, 2);
     EXPECT_EQ(kanvo({"run", (work / "absent.asp").string()}).exitCode, 2);
+    // An endless page is refused before it is read whole.
+    Outcome endless = kanvo({"run", "/dev/zero"});
+    EXPECT_EQ(endless.exitCode, 2);
+    EXPECT_NE(endless.err.find("larger than"), std::string::npos) << endless.err;
 }
 
 TEST_F(ExamplesTest, OutputGoesToTheOutFile)
