@@ -38,7 +38,8 @@ const MemberSpec* memberFor(DISPID id, WORD flags)
 {
     const MemberSpec* chosen = nullptr;
     for (const MemberSpec& m : membersWithId(id)) {
-        bool put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
+        // The property holds text, not an object: DISPATCH_PROPERTYPUTREF finds nothing.
+        bool put = flags & DISPATCH_PROPERTYPUT;
         if (m.kind == INVOKE_PROPERTYPUT && put) return &m;
         if (m.kind != INVOKE_PROPERTYPUT && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) chosen = &m;
     }
@@ -162,6 +163,9 @@ HRESULT invokeChecked(_ctlKanvo& target, const MemberSpec& member, WORD /*flags*
         frame.slots[argumentCount] = slotInto(slot, resultSpec->vt, false);
     }
 
+    // What the thread's error information holds now belongs to an earlier
+    // failure; it must not pass for this call's.
+    SetErrorInfo(0, nullptr);
     hr = member.call(target, frame.slots.data());
     if (FAILED(hr)) {
         if (!excepInfo) return DISP_E_EXCEPTION;

@@ -3,6 +3,7 @@
 // seen by a dispatch caller and by a caller of the table of operations.
 #include <gtest/gtest.h>
 
+#include "platform/automation/error_info.h"
 #include "tests/automation/fake_ctl_kanvo.h"
 #include "tests/automation/shell_fixture.h"
 
@@ -79,6 +80,8 @@ TEST_F(DispatchTest, CallShapeErrors)
     EXPECT_EQ(invoke(0x12345, DISPATCH_METHOD, {}).hr, DISP_E_MEMBERNOTFOUND);
     // A method is no property to put.
     EXPECT_EQ(invoke(kVersion, DISPATCH_PROPERTYPUT, {i2(1)}, {DISPID_PROPERTYPUT}).hr, DISP_E_MEMBERNOTFOUND);
+    // The text property takes no object reference.
+    EXPECT_EQ(invoke(kScratchPath, DISPATCH_PROPERTYPUTREF, {i2(1)}, {DISPID_PROPERTYPUT}).hr, DISP_E_MEMBERNOTFOUND);
 
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
     VARIANT result;
@@ -179,6 +182,20 @@ TEST_F(DispatchTest, MemberFailureReachesDispatchCallerAsException)
     IErrorInfo* info = nullptr;
     EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);
     VariantClear(&name);
+    clear(r);
+}
+
+TEST_F(DispatchTest, FailureWithoutErrorInfoNeverShowsAnEarlierOne)
+{
+    raiseError(KANVO_E_FILENOTFOUND, u"stale");
+    VARIANT in = text(u"silent"), out = text(u"x.bmp");
+    CallResult r = invoke(0x6003000D, DISPATCH_METHOD, {refTo(&in), refTo(&out)});
+    EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(r.exception.scode, E_FAIL);
+    EXPECT_EQ(narrow(r.exception.bstrSource), "Kanvo");
+    EXPECT_EQ(narrow(r.exception.bstrDescription), "Automation error 0x80004005");
+    VariantClear(&in);
+    VariantClear(&out);
     clear(r);
 }
 

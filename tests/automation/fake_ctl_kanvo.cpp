@@ -154,7 +154,11 @@ HRESULT ctlKanvo::kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, in
 }
 
 HRESULT ctlKanvo::kanvSaveImage(BSTR* imageName) { return record("kanvSaveImage", imageName); }
-HRESULT ctlKanvo::kanvCopyBMP(BSTR* inName, BSTR* outName) { return record("kanvCopyBMP", inName, outName); }
+HRESULT ctlKanvo::kanvCopyBMP(BSTR* inName, BSTR* outName)
+{
+    if (narrow(*inName) == "silent") return E_FAIL;
+    return record("kanvCopyBMP", inName, outName);
+}
 HRESULT ctlKanvo::kanvClearBuffer() { return record("kanvClearBuffer"); }
 HRESULT ctlKanvo::kanvSetTextMode(int16_t* textmode) { return record("kanvSetTextMode", textmode); }
 HRESULT ctlKanvo::kanvSetTextColor(int32_t* textColor) { return record("kanvSetTextColor", textColor); }

@@ -4,7 +4,8 @@
 // shows. Results: kanvVersion 110, measurements 1000 + params, ReturnPath
 // "R:" + fullName, scratchPath as stored ("C:\" at first).
 // kanvLoadImage("missing" or "/nonexistent/...") fails with "File not found"
-// and changes nothing.
+// and changes nothing; kanvCopyBMP("silent", ...) fails with E_FAIL and
+// leaves no error information.
 #pragma once
 
 #include <string>
