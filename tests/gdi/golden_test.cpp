@@ -60,28 +60,27 @@ const Reference& reference()
     return ref;
 }
 
-std::vector<std::string> pictureCases()
+// The cases with a picture, grouped by the word their name starts with
+// (line, rect, ellipse, rrect, pie, pieh, arc, flood, color, white, textout).
+std::map<std::string, std::vector<const GdiCase*>> pictureGroups()
+{
+    std::map<std::string, std::vector<const GdiCase*>> groups;
+    for (const GdiCase& c : reference().cases)
+        if (c.hasImage && std::filesystem::exists(gdiGoldenDir() / "png" / (c.name + ".png")))
+            groups[c.name.substr(0, c.name.find('_'))].push_back(&c);
+    return groups;
+}
+
+std::vector<std::string> groupNames()
 {
     std::vector<std::string> names;
-    for (const GdiCase& c : reference().cases)
-        if (c.hasImage && std::filesystem::exists(gdiGoldenDir() / "png" / (c.name + ".png"))) names.push_back(c.name);
+    for (const auto& [name, cases] : pictureGroups()) names.push_back(name);
     return names;
 }
 
-const GdiCase& caseNamed(const std::string& name)
+void expectCaseMatches(const GdiCase& c)
 {
-    for (const GdiCase& c : reference().cases)
-        if (c.name == name) return c;
-    throw std::runtime_error("no case " + name);
-}
-
-class GoldenCase : public ::testing::TestWithParam<std::string> {};
-
-} // namespace
-
-TEST_P(GoldenCase, MatchesReference)
-{
-    const GdiCase& c = caseNamed(GetParam());
+    SCOPED_TRACE(c.name);
     GdiReplayer replayer;
     replayCase(c, replayer);
     ASSERT_TRUE(replayer.setupError.empty()) << replayer.setupError;
@@ -108,7 +107,18 @@ TEST_P(GoldenCase, MatchesReference)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reference, GoldenCase, ::testing::ValuesIn(pictureCases()),
+class GoldenGroup : public ::testing::TestWithParam<std::string> {};
+
+} // namespace
+
+TEST_P(GoldenGroup, MatchesReference)
+{
+    const auto groups = pictureGroups();
+    ASSERT_TRUE(groups.count(GetParam()));
+    for (const GdiCase* c : groups.at(GetParam())) expectCaseMatches(*c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reference, GoldenGroup, ::testing::ValuesIn(groupNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The extents GetTextExtentPointA gives with the engine's fonts, against the
