@@ -94,9 +94,10 @@ JDIMENSION deliverRow8(j_compress_ptr cinfo, ImageSource* source)
 
 // Asks the system for huge pages over the whole-image array before its pages
 // are first touched: 36 MB of fresh memory otherwise costs thousands of page
-// faults. libjpeg allocates the in-memory array as evenly spaced rows; the
-// hint is only given when the first rows show that spacing, and it changes
-// no data in any case.
+// faults. libjpeg's memory back end allocates the array as one block of
+// evenly spaced rows, so the first two rows give its extent. The range is
+// shrunk to whole huge pages inside it; being advice, it changes no data
+// even if the guess were wrong.
 void adviseWholeImage(const JSAMPLE* first, const JSAMPLE* second, JDIMENSION height)
 {
     if (second <= first) return;

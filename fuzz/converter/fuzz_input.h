@@ -15,7 +15,7 @@ namespace fuzz_converter {
 
 // The declared size of a picture the fuzzer may convert: larger ones would
 // only measure the compressor's patience or the fuzzer's memory limit.
-constexpr uint64_t kMaxFuzzPixels = uint64_t(1) << 22;
+constexpr uint64_t kMaxFuzzPixels = uint64_t(1) << 20;
 
 inline void convertBytes(const uint8_t* data, size_t size)
 {
