@@ -3,8 +3,11 @@
  * (indexed 1, 2, 4, 8 bits; direct 16, 24, 32 bits through masks) or
  * run-length codes. Channels of any mask width scale to 8 bits with rounding
  * (v * 255 / max), so a full 5-bit channel gives 255, not 248. An alpha
- * channel (only when masks declare one) is composed over white; the unused
- * byte of plain 32-bit pixels is ignored.
+ * channel (only when masks declare one) is composed over white once all rows
+ * are in; the unused byte of plain 32-bit pixels is ignored. A picture whose
+ * declared alpha is 0 in every pixel is taken as opaque: writers that set an
+ * alpha mask without filling the channel are common, and composing would
+ * turn their pictures all white.
  */
 #include "platform/picture/bmp_layout.h"
 #include "platform/picture/bmp_rle.h"
@@ -98,14 +101,29 @@ private:
     uint32_t convert(uint32_t pixel) const
     {
         uint32_t r = red_(pixel), g = green_(pixel), b = blue_(pixel);
-        if (!alpha_.present()) return r << 16 | g << 8 | b;
-        return overWhite(r, g, b, alpha_(pixel));
+        // With alpha, the pixel keeps it in its top byte until composeAlpha.
+        return (alpha_.present() ? alpha_(pixel) << 24 : 0) | r << 16 | g << 8 | b;
     }
     int bits_;
     bool plain32_ = false;
     Channel red_, green_, blue_, alpha_;
     std::vector<uint32_t> table16_;
 };
+
+// Direct pixels with alpha hold it in their top byte: composed over white,
+// or dropped when no pixel has any.
+void composeAlpha(const PixelTarget& target)
+{
+    bool anyAlpha = false;
+    for (int32_t y = 0; y < target.height() && !anyAlpha; ++y) {
+        const uint32_t* row = target.row(y);
+        for (int32_t x = 0; x < target.width(); ++x) anyAlpha |= (row[x] >> 24) != 0;
+    }
+    for (int32_t y = 0; y < target.height(); ++y) {
+        uint32_t* row = target.row(y);
+        for (int32_t x = 0; x < target.width(); ++x) row[x] = anyAlpha ? overWhite(row[x]) : row[x] & 0x00FFFFFF;
+    }
+}
 
 void convertIndexedRow(const BmpLayout& layout, const unsigned char* in, uint32_t* out)
 {
@@ -177,6 +195,8 @@ LoadStatus decodeBmp(const PictureStream& stream, const PixelAllocator& allocate
             decoded = decodeBmpRle(stream.file, *layout, target);
         } else {
             decoded = decodeRows(stream.file, *layout, target);
+            if (decoded && layout->coding == BmpCoding::direct && layout->bitsPerPixel != 24 && layout->masks[3])
+                composeAlpha(target);
         }
     } catch (const std::bad_alloc&) {
         decoded = false; // a channel table could not be made

@@ -113,6 +113,12 @@ const BmpCase kGood[] = {
                         {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 128});
      },
      3, 1, {0xFF0000, 0xFFFFFF, 0x7F7F7F}},
+    {"rgba32_alpha_zero_everywhere_is_opaque",
+     [] {
+         return makeBmp(windowsInfoHeader(124, 2, 1, 32, kBitFields, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), {},
+                        {0x30, 0x20, 0x10, 0, 0, 0, 0xFF, 0});
+     },
+     2, 1, {0x102030, 0xFF0000}},
     {"rgba16_alphabitfields_after_40_header",
      [] {
          return makeBmp(windowsInfoHeader(40, 3, 1, 16, kAlphaBitFields), masksBytes({0x0F00, 0x00F0, 0x000F, 0xF000}),
