@@ -1,3 +1,6 @@
+// The two grids of the nearest-colour lookup: 16-level blocks listed from
+// the whole palette, 8-level cells listed from their block's list. Lists are
+// made on first use, so a picture pays only for the colours it has.
 #include "gifwriter/nearest_color.h"
 
 #include <algorithm>

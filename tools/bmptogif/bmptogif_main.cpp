@@ -43,9 +43,10 @@ int main(int argc, char** argv)
     ByteString bmp(argv[1]), gif(argv[2]);
     errno = 0;
     if (BMPTOGIF(bmp.address(), gif.address()) == 1) return 0;
-    int err = errno;
-    std::fprintf(stderr, "bmptogif: cannot convert %s to %s: %s\n", argv[1], argv[2],
-                 err == EINVAL ? "not a BMP file of a kind it reads (24-bit or 8-bit uncompressed)"
-                               : std::strerror(err));
+    const int err = errno;
+    const char* why = err == EINVAL  ? "not a BMP file of a kind it reads (24-bit or 8-bit uncompressed)"
+                      : err == EFBIG ? "picture too large (at most 65535 pixels a side, 100000000 in all)"
+                                     : std::strerror(err);
+    std::fprintf(stderr, "bmptogif: cannot convert %s to %s: %s\n", argv[1], argv[2], why);
     return 1;
 }
