@@ -61,6 +61,8 @@ HRESULT DllRegisterServer(void)
         return FAILED(hr) ? failRegistration(hr, error) : S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
     }
 }
 
@@ -72,5 +74,7 @@ HRESULT DllUnregisterServer(void)
         return FAILED(hr) ? failRegistration(hr, error) : S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
     }
 }

@@ -3,12 +3,13 @@
  */
 #include "platform/automation/registry.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <random>
 #include <unistd.h>
 
 #include "platform/automation/guid_text.h"
@@ -56,9 +57,12 @@ bool writeAtomically(const fs::path& file, const std::string& text, std::string&
         error = "cannot create " + file.parent_path().string() + ": " + ec.message();
         return false;
     }
-    std::random_device seed;
+    // Unique enough for O_EXCL to settle the rest: the process, a counter
+    // and the clock.
+    static std::atomic<unsigned> counter{0};
+    auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     fs::path temporary = file;
-    temporary += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(seed());
+    temporary += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." + std::to_string(now);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot create " + temporary.string() + ": " + std::strerror(errno);
