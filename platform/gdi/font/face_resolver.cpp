@@ -113,6 +113,19 @@ constexpr size_t kMaxAnswers = 1024;
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig loses a block or two while it parses its configuration files
+// (inside FcInit, once per process). Programs built with the leak checker
+// that reach fonts would fail on it, so the checker is told to let blocks
+// allocated inside fontconfig pass: the library has no frame pointers, so
+// the checker's stacks end there and cannot name the entry point. Weak, so
+// that a program's own list takes precedence.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 bool isKnownAlias(std::string_view requested, std::string_view family)
 {
     for (const Alias& a : kAliases) {
