@@ -14,7 +14,6 @@
 
 #include "converter/messages.h"
 #include "tests/converter/harness.h"
-#include "tests/support/test_paths.h"
 
 extern "C" {
 int32_t MyFirstDLLFunction(int32_t a, int32_t b);
@@ -207,8 +206,10 @@ TEST(ConverterDriver, ParallelConversionsAreIndependent)
 // The command-line tool: exit status and usage line.
 TEST(KanvjpegTool, ExitStatusAndUsage)
 {
-    fs::path tool = testing_support::binaryDir() / "bin" / "kanvjpeg";
-    ASSERT_TRUE(fs::exists(tool));
+#ifndef KANVJPEG_TOOL
+    GTEST_SKIP() << "kanvjpeg is not part of this build";
+#else
+    const fs::path tool = KANVJPEG_TOOL;
     fs::path dir = scratchDir();
     writeFile(dir / "in.bmp", smallBmp().bytes);
     writeFile(dir / "bad.bmp", bx());
@@ -225,6 +226,7 @@ TEST(KanvjpegTool, ExitStatusAndUsage)
     EXPECT_EQ(run((dir / "in.bmp").string()), 1);
     err = readFile(dir / "err.txt");
     EXPECT_EQ(std::string(err.begin(), err.end()).rfind("usage: kanvjpeg", 0), 0u);
+#endif
 }
 
 } // namespace
