@@ -254,6 +254,24 @@ TEST(FontRender, MasksTileAndCoverAGlyphTooLargeToKeep)
     for (int32_t y = box.y0 + 8; y <= box.y1 - 8; ++y) ASSERT_EQ(rowSum(y), middle) << "row " << y;
 }
 
+TEST(FontRender, GlyphsTooLargeToKeepLandWhereKeptOnesWould)
+{
+    // Either side of the size limit for kept bitmaps, one pixel per em
+    // apart: the ink boxes may differ by the pixel the size adds, no more.
+    text_test::requireReferenceFaces();
+    for (const char* text : {"Hg", "j|", "Q\xC9"}) {
+        SCOPED_TRACE(text);
+        Ink kept = inkOf(*open("Arial", -300, true), text);
+        Ink tiled = inkOf(*open("Arial", -301, true), text);
+        ASSERT_FALSE(kept.glyphs.empty());
+        EXPECT_NEAR(tiled.glyphs.x0, kept.glyphs.x0, 2);
+        EXPECT_NEAR(tiled.glyphs.y0, kept.glyphs.y0, 2);
+        EXPECT_NEAR(tiled.glyphs.x1, kept.glyphs.x1, 2);
+        EXPECT_NEAR(tiled.glyphs.y1, kept.glyphs.y1, 2);
+        EXPECT_NEAR(double(tiled.coverageSum) / kept.coverageSum, 1.0, 0.02);
+    }
+}
+
 TEST(FontRender, OddRequestsStillGiveAFont)
 {
     text_test::requireReferenceFaces();
