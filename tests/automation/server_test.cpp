@@ -10,6 +10,18 @@
 
 using namespace shell_test;
 
+// The records of type information as the published 64-bit layout has them.
+static_assert(sizeof(TYPEDESC) == 16 && offsetof(TYPEDESC, vt) == 8);
+static_assert(sizeof(PARAMDESC) == 16 && sizeof(ELEMDESC) == 32 && offsetof(ELEMDESC, paramdesc) == 16);
+static_assert(offsetof(FUNCDESC, lprgelemdescParam) == 16 && offsetof(FUNCDESC, funckind) == 24 &&
+              offsetof(FUNCDESC, callconv) == 32 && offsetof(FUNCDESC, cParams) == 36 &&
+              offsetof(FUNCDESC, oVft) == 40 && offsetof(FUNCDESC, elemdescFunc) == 48 &&
+              offsetof(FUNCDESC, wFuncFlags) == 80 && sizeof(FUNCDESC) == 88);
+static_assert(offsetof(TYPEATTR, lcid) == 16 && offsetof(TYPEATTR, lpstrSchema) == 32 &&
+              offsetof(TYPEATTR, typekind) == 44 && offsetof(TYPEATTR, cFuncs) == 48 &&
+              offsetof(TYPEATTR, wTypeFlags) == 58 && offsetof(TYPEATTR, tdescAlias) == 64 &&
+              offsetof(TYPEATTR, idldescType) == 80 && sizeof(TYPEATTR) == 96);
+
 TEST(Server, ReleasingEverythingLetsTheLibraryUnload)
 {
     ASSERT_EQ(DllCanUnloadNow(), S_OK);

@@ -5,13 +5,11 @@
 #include "platform/automation/automation.h"
 #include "tests/automation/counting_object.h"
 
-TEST(Variant, IsTwentyFourBytesWithValueAtEight)
-{
-    static_assert(sizeof(VARIANT) == 24);
-    static_assert(offsetof(VARIANT, lVal) == 8);
-    static_assert(sizeof(DISPPARAMS) == 24);
-    static_assert(offsetof(EXCEPINFO, scode) == 56 && sizeof(EXCEPINFO) == 64);
-}
+// The published 64-bit layouts.
+static_assert(sizeof(VARIANT) == 24 && offsetof(VARIANT, lVal) == 8);
+static_assert(sizeof(DISPPARAMS) == 24 && offsetof(DISPPARAMS, cArgs) == 16);
+static_assert(offsetof(EXCEPINFO, bstrSource) == 8 && offsetof(EXCEPINFO, scode) == 56 && sizeof(EXCEPINFO) == 64);
+static_assert(sizeof(GUID) == 16);
 
 TEST(Variant, CopyDuplicatesStringsAndClearFreesThem)
 {
