@@ -108,7 +108,9 @@ TEST_F(CanvasTest, ClearStopsDrawingUntilTheNextLoad)
     Kanvo k;
     ASSERT_EQ(k.load(big), S_OK);
     ASSERT_TRUE(drawingLands(k));
+    Image drawn = k.surface();
     EXPECT_EQ(k.clear(), S_OK);
+    EXPECT_EQ(k.surface().pixels, drawn.pixels) << "the picture lives on, its bitmap not deleted";
     EXPECT_FALSE(drawingLands(k));
     EXPECT_EQ(k.textWidth("Arial", 12, "Hello"), 0);
     EXPECT_EQ(k.clear(), S_OK);

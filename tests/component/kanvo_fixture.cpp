@@ -1,13 +1,8 @@
 // The test helpers' bodies.
-#include <atomic>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "component/surface_view.h"
-#include "platform/picture/picture_file.h"
 #include "tests/component/kanvo_fixture.h"
-#include "tests/support/test_paths.h"
 
 namespace kanvo_test {
 
@@ -24,47 +19,6 @@ std::string Bstr::ascii() const
     std::string out;
     for (char16_t c : text()) out += c < 0x80 ? char(c) : '?';
     return out;
-}
-
-TempDir::TempDir()
-{
-    static std::atomic<int> counter{0};
-    path_ = testing_support::binaryDir() / "tests" / "component" / "scratch" /
-            (std::to_string(getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<std::string> TempDir::namesEndingIn(const std::string& suffix) const
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
-Image filledImage(int width, int height, uint32_t pixel)
-{
-    return Image{width, height, std::vector<uint32_t>(size_t(width) * height, pixel)};
-}
-
-void writeBmpFile(const std::string& path, const Image& image)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    bool written = picture::writeBmp24(fd, image.width, image.height, image.pixels.data(), image.width * 4);
-    ::close(fd);
-    ASSERT_TRUE(written) << path;
 }
 
 HRESULT Kanvo::load(const std::string& path)
