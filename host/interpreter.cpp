@@ -1,6 +1,7 @@
 // The evaluator.
 #include "host/interpreter.h"
 
+#include <cstdint>
 #include <new>
 
 #include "host/operators.h"
@@ -8,8 +9,11 @@
 namespace host {
 namespace {
 
-// Procedure calls deeper than this fail with "Out of stack space".
-constexpr size_t kMaxCallDepth = 400;
+// Procedure calls deeper than this fail with "Out of stack space", and so
+// does any nesting that uses more of the machine stack than the budget
+// (deep recursion through long bodies, builds with large frames).
+constexpr size_t kMaxCallDepth = 1000;
+constexpr uintptr_t kStackBudget = 3 * 1024 * 1024;
 
 bool isLiteral(const Expr& e) { return e.kind == ExprKind::Literal; }
 
@@ -22,6 +26,7 @@ public:
     FrameGuard(Interpreter& in, Frame& f) : in_(in)
     {
         if (in.frames_.size() >= kMaxCallDepth) throw scriptError(kErrOutOfStack);
+        in.checkStack();
         in.frames_.push_back(&f);
     }
     ~FrameGuard() { in_.frames_.pop_back(); }
@@ -55,7 +60,17 @@ Interpreter::~Interpreter()
     globals_.owned.clear();
 }
 
-void Interpreter::run() { execBlock(program_.body); }
+void Interpreter::run()
+{
+    stackBase_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    execBlock(program_.body);
+}
+
+void Interpreter::checkStack() const
+{
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (stackBase_ && stackBase_ > here && stackBase_ - here > kStackBudget) throw scriptError(kErrOutOfStack);
+}
 
 void Interpreter::recordError(const ScriptError& e)
 {
@@ -66,6 +81,7 @@ void Interpreter::recordError(const ScriptError& e)
 
 Interpreter::Flow Interpreter::execBlock(const Block& block)
 {
+    checkStack();
     for (const StmtPtr& s : block) {
         Flow flow;
         try {

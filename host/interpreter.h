@@ -11,6 +11,7 @@
  */
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,8 @@ private:
     bool pageObject(const std::u16string& folded, Value& out);
 
     void recordError(const ScriptError& e);
+    // Throws "Out of stack space" when the run has used its stack budget.
+    void checkStack() const;
 
     const Program& program_;
     PageServices& services_;
@@ -74,6 +77,7 @@ private:
     RandomState random_;
     Frame globals_;
     std::vector<Frame*> frames_;
+    uintptr_t stackBase_ = 0;
     std::shared_ptr<ScriptObject> server_, response_, request_, errObject_;
 };
 
