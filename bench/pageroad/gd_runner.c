@@ -124,9 +124,10 @@ void gdRunList(const struct DrawingList* list, const char* gifPath, const char* 
         case CALL_TEXT: {
             int brect[8];
             /* The text colour is the one set last; gd takes it per call.
-             * Point size at 72 dpi equals pixels; n[2] is the em height. */
+             * gd sizes text in points at 96 dpi: n[2] pixels of em height
+             * are 0.75 n[2] points. */
             int color = gdColor(n[10]);
-            gdImageStringFT(im, brect, color, (char*)c->font, (double)n[2], 0.0, n[0], n[1] + n[2], (char*)c->text);
+            gdImageStringFT(im, brect, color, (char*)c->font, 0.75 * n[2], 0.0, n[0], n[1] + n[2], (char*)c->text);
             break;
         }
         }

@@ -7,7 +7,10 @@
  * the cost of one kanvDrawText and one kanvTextWidth call beside Cairo's and
  * libgd's text drawing of the same string.
  *
- *   pageroad_bench [--rounds N] [LIST]
+ *   pageroad_bench [--rounds N] [--keep DIR] [LIST]
+ *
+ * --keep writes the three JPEG files into DIR and leaves them there, to be
+ * looked at side by side.
  */
 #include <algorithm>
 #include <chrono>
@@ -197,9 +200,11 @@ void temporaryFileRoundTrip(const ctlKanvo& k, const std::string& path)
 int main(int argc, char** argv)
 {
     int rounds = 11;
+    std::string keep;
     std::filesystem::path listFile = std::filesystem::path(KANVO_PAGEROAD_DIR) / "pageroad.list";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) keep = argv[++i];
         else listFile = argv[i];
     }
     DrawingList list{};
@@ -209,7 +214,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string gif = (listFile.parent_path() / list.image).string();
-    std::filesystem::path outDir = std::filesystem::temp_directory_path() / ("kanvo_pageroad_" + std::to_string(getpid()));
+    std::filesystem::path outDir = keep.empty() ? std::filesystem::temp_directory_path() /
+                                                      ("kanvo_pageroad_" + std::to_string(getpid()))
+                                                : std::filesystem::path(keep);
     std::filesystem::create_directories(outDir);
     std::string kanvoOut = (outDir / "kanvo.jpg").string(), gdOut = (outDir / "gd.jpg").string(),
                 floorOut = (outDir / "floor.jpg").string(), tempBmp = (outDir / "temporary.bmp").string();
@@ -290,6 +297,6 @@ int main(int argc, char** argv)
     std::printf("%-46s %10.2f %10.2f\n", "Cairo cairo_show_text, cached cairo-ft face", cairo * 1e6, 1.0);
     std::printf("%-46s %10.2f %10.2f\n", "libgd gdImageStringFT", median(gdPer) * 1e6, median(gdPer) / cairo);
     std::printf("target: Kanvo <= 0.80 x libgd: %s (%.2f)\n", kv <= 0.8 * g ? "met" : "NOT met", kv / g);
-    std::filesystem::remove_all(outDir);
+    if (keep.empty()) std::filesystem::remove_all(outDir);
     return 0;
 }

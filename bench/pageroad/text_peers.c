@@ -74,7 +74,8 @@ double gdTextSeconds(const char* text, int calls)
     gdFTUseFontConfig(1);
     double start = now();
     for (int i = 0; i < calls; ++i) {
-        gdImageStringFT(im, brect, color, "Arial", 12 + i % 13, 0.0, i % 600, 24 + i % 500, (char*)text);
+        /* Points at 96 dpi: 0.75 of the pixel size. */
+        gdImageStringFT(im, brect, color, "Arial", 0.75 * (12 + i % 13), 0.0, i % 600, 24 + i % 500, (char*)text);
     }
     double seconds = now() - start;
     gdImageDestroy(im);
