@@ -155,7 +155,8 @@ int main(int argc, char** argv)
     std::vector<char> gdFile(file.begin(), file.end());
     gdFile.push_back('\0');
     std::vector<char> gdText(kText, kText + sizeof(kText));
-    const double gdDraw = time(count, [&](int i) {
+    // A twentieth of the strings: it is two orders of magnitude slower.
+    const double gdDraw = time(std::max(1, count / 20), [&](int i) {
         int box[8];
         gdImageStringFT(image, box, gdColor, gdFile.data(), sizeOf(i) * 0.75, 0.0, xOf(i), yOf(i) + sizeOf(i),
                         gdText.data());
