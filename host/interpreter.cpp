@@ -122,8 +122,20 @@ Interpreter::Flow Interpreter::exec(const Stmt& s)
         for (const std::u16string& name : s.names) frame().declare(foldCase(name));
         return Flow::Normal;
     case StmtKind::If:
-        for (size_t i = 0; i < s.conditions.size(); ++i)
-            if (condition(eval(*s.conditions[i]))) return execBlock(s.blocks[i]);
+        for (size_t i = 0; i < s.conditions.size(); ++i) {
+            bool taken;
+            try {
+                taken = condition(eval(*s.conditions[i]));
+            } catch (ScriptError& e) {
+                // Resuming after a failed condition goes on with the next
+                // statement, the first of its branch, as the dialect does.
+                placeError(e, s.conditions[i]->at);
+                if (!frame().resumeNext) throw;
+                recordError(e);
+                taken = true;
+            }
+            if (taken) return execBlock(s.blocks[i]);
+        }
         return execBlock(s.elseBlock);
     case StmtKind::For: return execFor(s);
     case StmtKind::Do: return execDo(s);

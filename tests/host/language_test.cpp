@@ -203,6 +203,13 @@ TEST(ErrorHandling, ResumeNextRecordsAndContinues)
               "11 Division by zero|0|6|0|t.vbs:10:7: error 11: Division by zero");
 }
 
+TEST(ErrorHandling, FailedConditionResumesIntoItsBranch)
+{
+    EXPECT_EQ(run("On Error Resume Next\nIf 1 / 0 > 1 Then\nResponse.Write \"then \" & Err.Number\nElse\n"
+                  "Response.Write \"else\"\nEnd If"),
+              "then 11");
+}
+
 TEST(ErrorHandling, ResumeNextIsPerProcedure)
 {
     // The error leaves the procedure that has no handler and resumes in the caller.
