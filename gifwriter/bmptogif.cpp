@@ -1,13 +1,14 @@
 // The library's one export. Both names arrive as automation strings that
 // hold 8-bit text: the 32-bit byte count just before the pointer says how
 // long each is. The BMP file is read whole and closed, its colours are kept
-// when there are at most 256 of them, else quantised with Wu's method and
-// dithered, and the GIF file is written beside its target and renamed in.
+// when there are at most 256 of them, else its flat colours are kept and the
+// rest quantised with Wu's method, then dithered; the GIF file is written
+// beside its target and renamed in.
 #include "gifwriter/bmp_reader.h"
 #include "gifwriter/dither.h"
 #include "gifwriter/exact_palette.h"
 #include "gifwriter/gif_file.h"
-#include "gifwriter/wu_quantizer.h"
+#include "gifwriter/palette_choice.h"
 #include "platform/automation/automation.h"
 
 #include <cerrno>
@@ -38,8 +39,7 @@ int convert(const std::string& bmpName, const std::string& gifName)
     if (int err = gifwriter::readBmpFile(bmpName.c_str(), picture)) return err;
     gifwriter::IndexedImage indexed;
     if (!gifwriter::buildExactPalette(picture, indexed)) {
-        std::vector<gifwriter::Rgb> palette = gifwriter::wuQuantize(picture, gifwriter::kMaxColors);
-        gifwriter::ditherFloydSteinberg(picture, palette, indexed);
+        gifwriter::ditherFloydSteinberg(picture, gifwriter::choosePalette(picture), indexed);
     }
     picture = gifwriter::RgbImage{};
     return gifwriter::writeGifFile(gifName, indexed);

@@ -54,11 +54,13 @@ struct Box {
 
 class Histogram {
 public:
-    explicit Histogram(const RgbImage& image) : cells_(size_t(kSide) * kSide * kSide)
+    Histogram(const RgbImage& image, const ColorSet& leaveOut) : cells_(size_t(kSide) * kSide * kSide)
     {
         const uint8_t* p = image.rgb.data();
         const size_t pixels = size_t(image.width) * size_t(image.height);
+        const bool leaving = !leaveOut.empty();
         for (size_t i = 0; i < pixels; ++i, p += 3) {
+            if (leaving && leaveOut.contains(p)) continue;
             Moments& m = cells_[at((p[0] >> kShift) + 1, (p[1] >> kShift) + 1, (p[2] >> kShift) + 1)];
             m.weight += 1;
             m.r += p[0];
@@ -145,10 +147,10 @@ uint8_t meanOf(int64_t sum, int64_t weight) { return uint8_t(std::clamp<int64_t>
 
 } // namespace
 
-std::vector<Rgb> wuQuantize(const RgbImage& image, int maxColors)
+std::vector<Rgb> wuQuantize(const RgbImage& image, int maxColors, const ColorSet& leaveOut)
 {
     maxColors = std::clamp(maxColors, 1, kMaxColors);
-    const Histogram histogram(image);
+    const Histogram histogram(image, leaveOut);
 
     std::vector<Box> boxes;
     std::vector<double> variances;
@@ -175,7 +177,6 @@ std::vector<Rgb> wuQuantize(const RgbImage& image, int maxColors)
         if (m.weight == 0) continue;
         palette.push_back(Rgb{meanOf(m.r, m.weight), meanOf(m.g, m.weight), meanOf(m.b, m.weight)});
     }
-    if (palette.empty()) palette.push_back(Rgb{});
     return palette;
 }
 

@@ -7,12 +7,14 @@
 // pixels it holds, at full precision.
 #pragma once
 
+#include "gifwriter/flat_colors.h"
 #include "gifwriter/images.h"
 
 namespace gifwriter {
 
-// At most maxColors (1 to 256) colours for the picture; fewer when the
-// picture fills fewer grid cells. Never empty for a picture with pixels.
-std::vector<Rgb> wuQuantize(const RgbImage& image, int maxColors);
+// At most maxColors (1 to 256) colours for the picture's pixels, leaving
+// out those whose colour is in leaveOut (they have entries of their own);
+// fewer when the pixels fill fewer grid cells, none when no pixel is left.
+std::vector<Rgb> wuQuantize(const RgbImage& image, int maxColors, const ColorSet& leaveOut);
 
 } // namespace gifwriter

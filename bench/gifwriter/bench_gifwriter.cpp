@@ -1,8 +1,8 @@
 // The GIF writer against ImageMagick's `convert in.bmp out.gif`: PSNR of
 // each GIF against the source pixels and wall time, for photographs from the
 // shared corpus (decoded from JPEG at start; a synthetic smooth picture when
-// the corpus is absent) and for an 800x600 drawing of few colours, which
-// must come back exact. Ours is timed in process (the call the component
+// the corpus is absent), for the first of them with shapes drawn on it, and
+// for an 800x600 drawing of few colours, which must come back exact. Ours is timed in process (the call the component
 // makes) and as the bmptogif program, ImageMagick as a program; each time is
 // the median of several runs. Prints one table.
 #include "platform/automation/automation.h"
@@ -102,12 +102,11 @@ Picture smoothPhoto()
     });
 }
 
-// A page-like drawing: rectangles, discs and lines in twelve colours.
-Picture drawing()
+// Rectangles, discs and lines in twelve colours, as a page draws them.
+void drawShapes(Picture& p, int rectangles, int discs, int lines)
 {
     static const uint32_t kColors[] = {0xFFFFFF, 0x000000, 0xFF0000, 0x00A000, 0x0000FF, 0xFFFF00,
                                        0x00FFFF, 0xFF00FF, 0x808080, 0xC0C0C0, 0x804000, 0x336699};
-    Picture p = synthetic("drawing (12 colours)", 800, 600, [](int, int) { return 0xFFFFFFu; });
     auto plot = [&](int x, int y, uint32_t c) {
         if (x < 0 || y < 0 || x >= p.width || y >= p.height) return;
         uint8_t* d = &p.rgb[(size_t(y) * p.width + x) * 3];
@@ -115,25 +114,31 @@ Picture drawing()
     };
     uint32_t seed = 12345;
     auto next = [&](int n) { seed = seed * 1103515245 + 12345; return int((seed >> 8) % uint32_t(n)); };
-    for (int i = 0; i < 200; ++i) {
-        int x = next(800), y = next(600), w = next(120), h = next(90);
+    for (int i = 0; i < rectangles; ++i) {
+        int x = next(p.width), y = next(p.height), w = next(p.width / 7), h = next(p.height / 7);
         uint32_t c = kColors[next(12)];
         for (int yy = y; yy < y + h; ++yy)
             for (int xx = x; xx < x + w; ++xx) plot(xx, yy, c);
     }
-    for (int i = 0; i < 100; ++i) {
-        int cx = next(800), cy = next(600), radius = 5 + next(60);
+    for (int i = 0; i < discs; ++i) {
+        int cx = next(p.width), cy = next(p.height), radius = 5 + next(p.width / 14);
         uint32_t c = kColors[next(12)];
         for (int yy = -radius; yy <= radius; ++yy)
             for (int xx = -radius; xx <= radius; ++xx)
                 if (xx * xx + yy * yy <= radius * radius) plot(cx + xx, cy + yy, c);
     }
-    for (int i = 0; i < 200; ++i) {
-        int x0 = next(800), y0 = next(600), x1 = next(800), y1 = next(600);
+    for (int i = 0; i < lines; ++i) {
+        int x0 = next(p.width), y0 = next(p.height), x1 = next(p.width), y1 = next(p.height);
         uint32_t c = kColors[next(12)];
         int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0)) + 1;
         for (int s = 0; s < steps; ++s) plot(x0 + (x1 - x0) * s / steps, y0 + (y1 - y0) * s / steps, c);
     }
+}
+
+Picture drawing()
+{
+    Picture p = synthetic("drawing (12 colours)", 800, 600, [](int, int) { return 0xFFFFFFu; });
+    drawShapes(p, 200, 100, 200);
     return p;
 }
 
@@ -258,6 +263,10 @@ int main()
         if (decodeJpeg((photos / name).string(), p)) pictures.push_back(p);
     }
     if (pictures.empty()) pictures.push_back(smoothPhoto());
+    Picture drawnOn = pictures.front();
+    drawnOn.name += " + shapes";
+    drawShapes(drawnOn, 20, 10, 30);
+    pictures.push_back(drawnOn);
     pictures.push_back(drawing());
 
     const std::string convert = imageMagick();

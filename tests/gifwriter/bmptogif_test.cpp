@@ -161,6 +161,36 @@ TEST(BmpToGif, QuantisesPhotoLikePictures)
     }
 }
 
+// A shape filled on a photograph keeps its colour: the fill must not be
+// dithered, even in a colour the photograph's own tones crowd around. Here
+// the "photograph" is noise in a small cube of greys, so the fill shares its
+// quantiser cell with many other colours. Error carried in from the noise
+// may still flip a few pixels of the fill.
+TEST(BmpToGif, KeepsFlatColoursDrawnOnAPhotograph)
+{
+    RgbImage image = makeImage(200, 150, [](int x, int y) {
+        uint32_t h = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u);
+        h = (h ^ (h >> 13)) * 0x5bd1e995u;
+        return (40 + (h & 31)) << 16 | (40 + (h >> 8 & 31)) << 8 | (40 + (h >> 16 & 31));
+    });
+    const uint32_t fill = 0x3A3A3A;
+    const int left = 80, top = 60, right = 110, bottom = 80;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            uint8_t* p = &image.rgb[(size_t(y) * image.width + x) * 3];
+            p[0] = p[1] = p[2] = uint8_t(fill);
+        }
+    ScratchDir dir;
+    writeFile(dir / "in.bmp", bmp24(image));
+    ASSERT_EQ(bmpToGif(dir / "in.bmp", dir / "out.gif"), 1);
+    DecodedGif gif = decodeGif(dir / "out.gif");
+    ASSERT_TRUE(gif.ok);
+    int exact = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) exact += gif.image.pixel(x, y) == fill;
+    EXPECT_GT(exact, (right - left) * (bottom - top) * 95 / 100);
+}
+
 TEST(BmpToGif, QuantisesARealPhotograph)
 {
     SKIP_WITHOUT_CORPUS();
