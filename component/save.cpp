@@ -194,6 +194,9 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
         if (::unlink(temporary.c_str()) != 0) return errno == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;
         return 0;
     } catch (const BindingFailure& failure) {
+        // The save takes this error itself: its error information must not
+        // outlive it and pass for a later failure's.
+        SetErrorInfo(0, nullptr);
         return static_cast<int32_t>(static_cast<uint32_t>(failure.code) & 0xFFFF);
     } catch (const std::bad_alloc&) {
         return kSaveOutOfMemory;

@@ -29,6 +29,7 @@ public:
         getClassObject_ = reinterpret_cast<decltype(getClassObject_)>(dlsym(handle_, "DllGetClassObject"));
         allocString_ = reinterpret_cast<decltype(allocString_)>(dlsym(handle_, "SysAllocStringLen"));
         freeString_ = reinterpret_cast<decltype(freeString_)>(dlsym(handle_, "SysFreeString"));
+        getErrorInfo_ = reinterpret_cast<decltype(getErrorInfo_)>(dlsym(handle_, "GetErrorInfo"));
         clsid_ = static_cast<const CLSID*>(dlsym(handle_, "CLSID_ctlKanvo"));
         factoryIid_ = static_cast<const IID*>(dlsym(handle_, "IID_IClassFactory"));
         dispatchIid_ = static_cast<const IID*>(dlsym(handle_, "IID_IDispatch"));
@@ -43,7 +44,7 @@ public:
 
     bool ready()
     {
-        if (!handle_ || !getClassObject_ || !allocString_ || !freeString_ || !clsid_ || !factoryIid_ ||
+        if (!handle_ || !getClassObject_ || !allocString_ || !freeString_ || !getErrorInfo_ || !clsid_ || !factoryIid_ ||
             !dispatchIid_) {
             return false;
         }
@@ -74,6 +75,8 @@ public:
         return hr;
     }
 
+    HRESULT getErrorInfo(IErrorInfo** info) { return getErrorInfo_(0, info); }
+
     static constexpr IID IID_NULL_VALUE{};
 
 private:
@@ -81,6 +84,7 @@ private:
     HRESULT (*getClassObject_)(REFCLSID, REFIID, void**) = nullptr;
     BSTR (*allocString_)(const OLECHAR*, UINT) = nullptr;
     void (*freeString_)(BSTR) = nullptr;
+    HRESULT (*getErrorInfo_)(ULONG, IErrorInfo**) = nullptr;
     const CLSID* clsid_ = nullptr;
     const IID* factoryIid_ = nullptr;
     const IID* dispatchIid_ = nullptr;
@@ -139,6 +143,9 @@ TEST_F(ServerSaveTest, ACopyAloneFindsNeither)
     ASSERT_EQ(server.callWithName(kLoadImage, picture), S_OK);
     for (const char* output : {"lost.jpg", "lost.gif"}) {
         ASSERT_EQ(server.callWithName(kSaveImage, dir.file(output)), S_OK) << "the save returns normally";
+        IErrorInfo* stale = nullptr;
+        EXPECT_NE(server.getErrorInfo(&stale), S_OK) << "no error information left behind";
+        if (stale) stale->Release();
         EXPECT_FALSE(std::filesystem::exists(dir.file(output)));
         std::vector<std::string> logNames = logs.namesEndingIn(".err");
         ASSERT_EQ(logNames.size(), 1u);
