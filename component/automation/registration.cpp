@@ -19,9 +19,12 @@ namespace {
 
 const char kProgIdText[] = "Kanvo.ctlKanvo";
 
+// File names in the message are bytes; each becomes one character.
 HRESULT failRegistration(HRESULT code, const std::string& message)
 {
-    return raiseError(code, std::u16string(message.begin(), message.end()), u"Kanvo");
+    std::u16string text;
+    for (unsigned char c : message) text += static_cast<char16_t>(c);
+    return raiseError(code, text, u"Kanvo");
 }
 
 // The file this code was loaded from, made absolute; the dynamic linker

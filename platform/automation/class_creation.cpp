@@ -17,12 +17,15 @@ namespace {
 
 using GetClassObjectEntry = HRESULT (*)(REFCLSID, REFIID, void**);
 
+// Messages carry file names as bytes; each byte becomes one character, which
+// keeps ASCII exact and never fails on a name that is not UTF-8.
 HRESULT fail(HRESULT code, const std::string& message, const char16_t* source)
 {
-    return raiseError(code, std::u16string(message.begin(), message.end()), source);
+    std::u16string text;
+    for (unsigned char c : message) text += static_cast<char16_t>(c);
+    return raiseError(code, text, source);
 }
 
-// Messages here are ASCII apart from paths; those are shown byte by byte.
 std::string printable(const char* text) { return text ? text : "unknown error"; }
 
 } // namespace
