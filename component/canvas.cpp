@@ -3,10 +3,11 @@
  * releasing it (kanvClearBuffer), the whitening kanvCopyBMP, and the memory
  * context they share.
  *
- * Unlike the classic component, the screen context is released as soon as
- * the memory context is made, and a memory context that a new one replaces
- * is deleted, so no context leaks. As a result kanvCopyBMP always finds the
- * surface free and always whitens the picture itself.
+ * The screen context is released as soon as the memory context is made, and
+ * a memory context that a new one replaces is deleted, so no context is left
+ * behind. As a result kanvCopyBMP always finds the surface free (a bitmap
+ * can be selected into one context only) and always whitens the picture
+ * itself.
  */
 #include "component/bstr_text.h"
 #include "component/kanvo_state.h"
@@ -32,6 +33,8 @@ void ctlKanvo::State::deleteMemoryDC()
     callEntry(gdi32::DeleteDC, dc);
 }
 
+// The name is opened in its UTF-8 form, as this system names files. A new
+// memory context replaces the earlier one; nothing is selected into it yet.
 HRESULT ctlKanvo::kanvLoadImage(BSTR* imageName)
 {
     if (!imageName) return E_POINTER;
