@@ -5,7 +5,10 @@
  * are composed over white once each row is final (after the last pass for
  * interlaced files); the rest get a zero filler. 16-bit samples are scaled
  * with rounding. Gamma and background chunks are ignored, as by most
- * viewers. A file must reach its IEND chunk: a truncated one is invalid.
+ * viewers, and skipped unread, like every other ancillary chunk but tRNS:
+ * text, profiles and palettes we do not use would otherwise be allocated
+ * at whatever length the file claims. A file must reach its IEND chunk: a
+ * truncated one is invalid.
  *
  * libpng's errors jump back to the decoder's single setjmp; its messages are
  * not printed. No object with a destructor lives in the frame the jump
@@ -26,6 +29,14 @@ namespace {
 }
 
 void ignorePngWarning(png_structp, png_const_charp) {}
+
+// Ancillary chunks the decoder has no use for, as libpng lists them: four
+// letters and a NUL each.
+const png_byte kSkippedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0"
+                                  "sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
+constexpr int kSkippedChunkCount = int(sizeof kSkippedChunks / 5);
+// A backstop for any chunk libpng still reads whole.
+constexpr png_alloc_size_t kMaxChunkBytes = 8 << 20;
 
 void composeRow(uint32_t* row, int32_t width)
 {
@@ -48,6 +59,9 @@ LoadStatus decodePng(const PictureStream& stream, const PixelAllocator& allocate
         png_destroy_read_struct(&png, &info, nullptr);
         return LoadStatus::invalidPicture;
     }
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0); // and every unknown one
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_init_io(png, stream.file);
     png_read_info(png, info);
 

@@ -5,6 +5,7 @@
 
 #include "platform/picture/picture_memory.h"
 #include "platform/picture/pixel_limit.h"
+#include "tests/support/test_paths.h"
 
 #include <png.h>
 
@@ -140,6 +141,19 @@ TEST(Allocator, RowsFollowTheGivenStride)
     ASSERT_EQ(status, LoadStatus::ok);
     EXPECT_EQ(buffer, (std::vector<uint32_t>{0x010101, 0x020202, 0xCAFE, 0xCAFE, 0xCAFE, 0x030303, 0x040404, 0xCAFE,
                                              0xCAFE, 0xCAFE}));
+}
+
+// Inputs that once broke a decoder (found by fuzzing) stay as files: each
+// must load or be refused, and none may crash.
+TEST(Regressions, OnceFailingInputsLoadOrAreInvalid)
+{
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(testing_support::sourceDir() / "tests/picture/regressions")) {
+        Loaded loaded = loadFile(entry.path().string());
+        EXPECT_TRUE(loaded.status == LoadStatus::ok || loaded.status == LoadStatus::invalidPicture) << entry.path();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/picture/fixtures.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,26 @@ TEST(PngLoad, RefusesTruncatedAndDamagedFiles)
         EXPECT_EQ(loaded.status, LoadStatus::invalidPicture) << c.name;
         EXPECT_LE(loaded.allocations, 1) << c.name;
     }
+}
+
+// Ancillary chunks are skipped as they stream past, not read whole: a
+// 9 MB text chunk neither costs 9 MB nor trips libpng's chunk size limit.
+TEST(PngLoad, SkipsLargeAncillaryChunks)
+{
+    std::vector<Bytes> rows = {{1, 2, 3}};
+    Bytes file = makePng(png(1, 1, PNG_COLOR_TYPE_RGB, 8, rows));
+    const size_t afterHeader = 8 + 25;
+    Bytes chunk;
+    const uint32_t length = 9 << 20;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(uint8_t(length >> shift));
+    chunk.insert(chunk.end(), {'i', 'T', 'X', 't'});
+    chunk.resize(chunk.size() + length, 'x');
+    const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), chunk.data() + 4, uInt(chunk.size() - 4)));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(uint8_t(crc >> shift));
+    file.insert(file.begin() + long(afterHeader), chunk.begin(), chunk.end());
+    Loaded loaded = loadBytes(file);
+    ASSERT_EQ(loaded.status, LoadStatus::ok);
+    EXPECT_EQ(loaded.at(0, 0), 0x010203u);
 }
 
 } // namespace
