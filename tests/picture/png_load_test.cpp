@@ -128,8 +128,8 @@ TEST(PngLoad, RefusesTruncatedAndDamagedFiles)
     }
 }
 
-// Ancillary chunks are skipped as they stream past, not read whole: a
-// 9 MB text chunk neither costs 9 MB nor trips libpng's chunk size limit.
+// A text chunk larger than the decoder's chunk allocation cap is skipped,
+// not taken as damage: the picture still loads.
 TEST(PngLoad, SkipsLargeAncillaryChunks)
 {
     std::vector<Bytes> rows = {{1, 2, 3}};
