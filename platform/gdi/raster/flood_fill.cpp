@@ -5,6 +5,8 @@
 // and written once.
 #include "platform/gdi/raster/flood_fill.h"
 
+#include "platform/gdi/raster/fill_pixels.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -50,7 +52,7 @@ struct SameColour {
     {
         return sameColourRunEnd(row, from, end, target);
     }
-    void paint(uint32_t* row, int64_t, int64_t l, int64_t r) const { std::fill(row + l, row + r + 1, fill); }
+    void paint(uint32_t* row, int64_t, int64_t l, int64_t r) const { fillPixels(row + l, size_t(r + 1 - l), fill); }
 };
 
 // The pixels not of the border colour, each taken once (a visited mask,
@@ -80,7 +82,7 @@ struct InsideBorder {
             size_t bit = size_t(y) * size_t(s.width) + size_t(x);
             visited[bit / 64] |= uint64_t(1) << (bit % 64);
         }
-        if (paints) std::fill(row + l, row + r + 1, fill);
+        if (paints) fillPixels(row + l, size_t(r + 1 - l), fill);
     }
 };
 

@@ -5,6 +5,7 @@
 #ifndef KANVO_PLATFORM_GDI_RASTER_SPAN_PAINTER_H
 #define KANVO_PLATFORM_GDI_RASTER_SPAN_PAINTER_H
 
+#include "platform/gdi/raster/fill_pixels.h"
 #include "platform/gdi/raster/surface.h"
 #include "platform/gdi/shapes/span_sink.h"
 
@@ -23,8 +24,7 @@ public:
         x0 = std::max<int64_t>(x0, 0);
         x1 = std::min<int64_t>(x1, surface_.width);
         if (x0 >= x1) return;
-        uint32_t* row = surface_.row(y);
-        std::fill(row + x0, row + x1, pixel_);
+        fillPixels(surface_.row(y) + x0, size_t(x1 - x0), pixel_);
     }
 
 private:

@@ -1,4 +1,6 @@
-// Polygon fill by rows with an active edge list.
+// Polygon fill by rows with an active edge list. Each edge steps its
+// crossing from row to row with a quotient and remainder, so the exact
+// ceiling costs one division per edge, not one per row.
 #include "platform/gdi/shapes/polygon.h"
 
 #include <algorithm>
@@ -11,10 +13,33 @@ namespace {
 struct Edge {
     int64_t xt, yt, xb, yb; // upper and lower end; active on rows yt <= y < yb
     int dir;                // +1 going down, -1 going up
-    int64_t crossing(int64_t y) const
+    // X(y) = xt + q with q = ceil((y - yt)(xb - xt) / (yb - yt)) and
+    // r = q (yb - yt) - (y - yt)(xb - xt) in [0, yb - yt).
+    int64_t q = 0, r = 0;
+    int64_t stepQ = 0, stepR = 0; // xb - xt = stepQ (yb - yt) + stepR, 0 <= stepR < yb - yt
+
+    void start(int64_t y)
     {
-        // X(y) = xt + ceil((y - yt)(xb - xt) / (yb - yt)), exact for any 64-bit ends.
-        return xt + int64_t(ceilDiv128(__int128(y - yt) * (xb - xt), yb - yt));
+        const int64_t d = yb - yt, dx = xb - xt;
+        const __int128 n = __int128(y - yt) * dx;
+        const __int128 qq = ceilDiv128(n, d);
+        q = int64_t(qq);
+        r = int64_t(qq * d - n);
+        stepQ = dx >= 0 ? dx / d : -ceilDiv(-dx, d);
+        stepR = dx - stepQ * d;
+    }
+    int64_t crossing() const { return xt + q; }
+    void next()
+    {
+        // N grows by dx = stepQ d + stepR: q grows by stepQ, and by one more
+        // when the remainder cannot absorb stepR.
+        q += stepQ;
+        if (stepR > r) {
+            ++q;
+            r += yb - yt - stepR;
+        } else {
+            r -= stepR;
+        }
     }
 };
 
@@ -27,46 +52,61 @@ struct Crossing {
 
 void fillPolygon(SpanSink& sink, const Point64* points, size_t count, FillRule rule)
 {
-    if (count < 3) {
-        // Fewer than three points enclose nothing; two make edges that cancel.
-        if (count < 2) return;
-    }
-    thread_local std::vector<Edge> edges;
-    thread_local std::vector<const Edge*> active;
-    thread_local std::vector<Crossing> crossings;
+    if (count < 2) return;
+    thread_local std::vector<Edge> edgeStore;
+    thread_local std::vector<Edge*> activeStore;
+    thread_local std::vector<Crossing> crossingStore;
+    std::vector<Edge>& edges = edgeStore;
+    std::vector<Edge*>& active = activeStore;
+    std::vector<Crossing>& crossings = crossingStore;
     edges.clear();
     const int64_t visTop = sink.visible.top, visBottom = sink.visible.bottom;
+    int64_t lastRow = visTop;
     for (size_t i = 0; i < count; ++i) {
         const Point64& from = points[i == 0 ? count - 1 : i - 1];
         const Point64& to = points[i];
         if (from.y == to.y) continue;
         Edge e = from.y < to.y ? Edge{from.x, from.y, to.x, to.y, 1} : Edge{to.x, to.y, from.x, from.y, -1};
         if (e.yb <= visTop || e.yt >= visBottom) continue;
+        lastRow = std::max(lastRow, e.yb);
         edges.push_back(e);
     }
     if (edges.empty()) return;
+    lastRow = std::min(lastRow, visBottom);
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.yt < b.yt; });
-    int64_t y = std::max(edges.front().yt, visTop);
-    int64_t lastRow = visBottom;
-    {
-        int64_t maxYb = edges.front().yb;
-        for (const Edge& e : edges) maxYb = std::max(maxYb, e.yb);
-        lastRow = std::min(lastRow, maxYb);
-    }
     active.clear();
     size_t next = 0;
-    for (; y < lastRow; ++y) {
-        while (next < edges.size() && edges[next].yt <= y) active.push_back(&edges[next++]);
-        active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->yb <= y; }),
-                     active.end());
-        if (active.empty()) {
-            if (next >= edges.size()) break;
-            y = std::max(y, edges[next].yt - 1); // jump over the empty rows
+    for (int64_t y = std::max(edges.front().yt, visTop); y < lastRow; ++y) {
+        // Step the edges that stay, drop those that end, take on new ones.
+        size_t kept = 0;
+        for (Edge* e : active) {
+            if (e->yb <= y) continue;
+            e->next();
+            active[kept++] = e;
+        }
+        active.resize(kept);
+        if (active.empty() && next < edges.size() && edges[next].yt > y) y = edges[next].yt;
+        while (next < edges.size() && edges[next].yt <= y) {
+            Edge* e = &edges[next++];
+            e->start(y);
+            active.push_back(e);
+        }
+        if (active.empty()) break;
+        if (active.size() == 2) {
+            // The common case (convex figures, most rows of any figure): one
+            // crossing in, one out, inside between them under either rule.
+            const int64_t a = active[0]->crossing(), b = active[1]->crossing();
+            sink.span(y, std::min(a, b), std::max(a, b));
             continue;
         }
         crossings.clear();
-        for (const Edge* e : active) crossings.push_back({e->crossing(y), e->dir});
-        std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        for (const Edge* e : active) crossings.push_back({e->crossing(), e->dir});
+        if (crossings.size() == 2) {
+            if (crossings[1].x < crossings[0].x) std::swap(crossings[0], crossings[1]);
+        } else {
+            std::sort(crossings.begin(), crossings.end(),
+                      [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        }
         int winding = 0;
         for (size_t k = 0; k + 1 < crossings.size(); ++k) {
             winding += rule == FillRule::Winding ? crossings[k].dir : 1;
