@@ -126,6 +126,33 @@ TEST(FontRender, InkMatchesTheReferenceTransparentDrawing)
     EXPECT_EQ(checked, 2);
 }
 
+TEST(FontRender, OpaqueDrawingChangesTheReferenceBox)
+{
+    // In opaque mode the reference changed its cell and any ink outside it
+    // (italic ink a pixel left of the reference point): the cell and our ink
+    // together must make the same box.
+    text_test::requireReferenceFaces();
+    int checked = 0;
+    for (const text_test::ReferenceLine& ref : text_test::readReferenceMetrics()) {
+        if (ref.op != "textout" || ref.text.empty() || ref.caseName.find("transparent") != std::string::npos ||
+            ref.caseName.find("bkmode1") != std::string::npos || ref.caseName.find("clip") != std::string::npos ||
+            ref.caseName.find("neg_ref") != std::string::npos)
+            continue;
+        SCOPED_TRACE(ref.caseName);
+        auto font = open(ref.font.c_str(), ref.height, ref.italic, ref.underline, ref.strikeOut);
+        Ink ink = inkOf(*font, ref.text);
+        Box changed = ink.glyphs;
+        changed.add(0, 0);
+        changed.add(ref.cx - 1, ref.cy - 1);
+        EXPECT_EQ(changed.x0, ref.x0 - ref.tx);
+        EXPECT_EQ(changed.y0, ref.y0 - ref.ty);
+        EXPECT_EQ(changed.x1, ref.x1 - ref.tx);
+        EXPECT_EQ(changed.y1, ref.y1 - ref.ty);
+        ++checked;
+    }
+    EXPECT_GT(checked, 15);
+}
+
 TEST(FontRender, BarsSitAtTheirOwnPlaces)
 {
     text_test::requireReferenceFaces();
