@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 using namespace picture_test;
 using picture::LoadStatus;
@@ -141,6 +143,35 @@ TEST(Allocator, RowsFollowTheGivenStride)
     ASSERT_EQ(status, LoadStatus::ok);
     EXPECT_EQ(buffer, (std::vector<uint32_t>{0x010101, 0x020202, 0xCAFE, 0xCAFE, 0xCAFE, 0x030303, 0x040404, 0xCAFE,
                                              0xCAFE, 0xCAFE}));
+}
+
+// Servers load on many threads at once: the decoders share no state, so
+// every thread gets the pictures a lone load gives.
+TEST(LoadRules, ConcurrentLoadsGiveTheSamePictures)
+{
+    std::vector<uint32_t> pixels;
+    for (uint32_t i = 0; i < 64 * 48; ++i) pixels.push_back(i * 2654435761u & 0xFFFFFF);
+    JpegSpec jpegSpec{64, 48, 3};
+    for (uint32_t p : pixels) jpegSpec.samples.insert(jpegSpec.samples.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    GifSpec gifSpec{64, 48, 0, 0, 64, 48, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF}};
+    gifSpec.tableBits = 2;
+    for (uint32_t p : pixels) gifSpec.indexes.push_back(uint8_t(p & 3));
+    const std::vector<Bytes> files = {bmp24Of(64, 48, pixels), makeJpeg(jpegSpec), makeGif(gifSpec), tinyPng()};
+    std::vector<Loaded> alone;
+    for (const Bytes& f : files) alone.push_back(loadBytes(f));
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                size_t which = size_t(t + round) % files.size();
+                Loaded loaded = loadBytes(files[which]);
+                if (loaded.status != LoadStatus::ok || loaded.pixels != alone[which].pixels) ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 // Inputs that once broke a decoder (found by fuzzing) stay as files: each
