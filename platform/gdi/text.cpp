@@ -21,6 +21,8 @@ using namespace gdi;
 
 namespace {
 
+constexpr size_t kMaxFaceBytes = 31;
+
 std::shared_ptr<const font::Font> defaultFont()
 {
     static std::once_flag once;
@@ -67,7 +69,9 @@ HFONT CreateFontA(int32_t height, int32_t width, int32_t escapement, int32_t ori
     request.italic = italic != 0;
     request.underline = underline != 0;
     request.strikeOut = strikeOut != 0;
-    if (faceName) request.faceName.assign(faceName, strnlen(faceName, 256));
+    // Face names hold at most 31 bytes, as in the platform's font record;
+    // longer ones are cut there.
+    if (faceName) request.faceName.assign(faceName, strnlen(faceName, kMaxFaceBytes));
     auto resolved = font::openFont(request);
     if (!resolved) {
         SetLastError(ERROR_INVALID_PARAMETER); // no font installed

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -108,10 +109,14 @@ TEST_F(TextTest, DefaultFontAndArgumentChecks)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(GetTextExtentPointA(c.dc, nullptr, 3, &empty));
     EXPECT_FALSE(GetTextExtentPointA(c.dc, kText, 3, nullptr));
-    // A null face name falls back like an unknown one.
+    // A null face name falls back like an unknown one; an overlong one is cut.
     HFONT unnamed = CreateFontA(-12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, nullptr);
     EXPECT_NE(unnamed, 0u);
     DeleteObject(unnamed);
+    const std::string longName(5000, 'A');
+    HFONT overlong = CreateFontA(-12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, longName.c_str());
+    EXPECT_NE(overlong, 0u);
+    DeleteObject(overlong);
     SelectObject(c.dc, old);
     DeleteObject(arial0);
 }
