@@ -1,7 +1,7 @@
 /*
  * The BMP decoder: headers through readBmpLayout, then uncompressed rows
  * (indexed 1, 2, 4, 8 bits; direct 16, 24, 32 bits through masks) or
- * run-length codes. Channels of any mask width scale to 8 bits with rounding
+ * run-length codes (RLE4, RLE8, RLE24). Channels of any mask width scale to 8 bits with rounding
  * (v * 255 / max), so a full 5-bit channel gives 255, not 248. An alpha
  * channel (only when masks declare one) is composed over white once all rows
  * are in; the unused byte of plain 32-bit pixels is ignored. A picture whose
@@ -181,7 +181,8 @@ LoadStatus decodeBmp(const PictureStream& stream, const PixelAllocator& allocate
     std::unique_ptr<BmpLayout> layout(new (std::nothrow) BmpLayout);
     if (!layout || !readBmpLayout(stream, *layout)) return LoadStatus::invalidPicture;
     if (!sizeWithinLimit(layout->width, layout->height, maxPixels())) return LoadStatus::invalidPicture;
-    const bool runLength = layout->coding == BmpCoding::rle8 || layout->coding == BmpCoding::rle4;
+    const bool runLength =
+        layout->coding == BmpCoding::rle8 || layout->coding == BmpCoding::rle4 || layout->coding == BmpCoding::rle24;
     if (!runLength && stream.size != kUnknownSize && stream.size < minimumFileSize(*layout))
         return LoadStatus::invalidPicture;
     if (fseeko(stream.file, off_t(layout->pixelOffset), SEEK_SET) != 0) return LoadStatus::invalidPicture;

@@ -123,6 +123,12 @@ bool readBmpLayout(const PictureStream& stream, BmpLayout& layout)
             if (infoSize >= 56) layout.masks[3] = u32(info + 52);
         }
         break;
+    case kJpeg:
+        // In an OS/2 2.x header the value means RLE24; in a Windows header, a
+        // JPEG stream we do not decode here.
+        if (!os2v2 || bits != 24 || layout.topDown) return false;
+        layout.coding = BmpCoding::rle24;
+        break;
     default:
         return false;
     }
@@ -138,7 +144,7 @@ bool readBmpLayout(const PictureStream& stream, BmpLayout& layout)
     const uint64_t paletteStart = kFileHeaderSize + infoSize + maskBytesAfterHeader;
     if (layout.pixelOffset < paletteStart) return false;
     std::memset(layout.palette, 0, sizeof layout.palette);
-    if (layout.coding == BmpCoding::direct) return true;
+    if (layout.coding == BmpCoding::direct || layout.coding == BmpCoding::rle24) return true;
 
     // The palette: as many entries as the header says (all 2^bits when it
     // says 0 or more than that), but never past the pixels: files with a

@@ -15,13 +15,13 @@
 
 namespace picture {
 
-enum class BmpCoding { indexed, direct, rle8, rle4 };
+enum class BmpCoding { indexed, direct, rle8, rle4, rle24 };
 
 struct BmpLayout {
     int32_t width = 0;
     int32_t height = 0;       // rows, always positive
     bool topDown = false;     // rows stored top row first
-    int bitsPerPixel = 0;     // 1, 2, 4, 8 (indexed, rle8, rle4), 16, 24, 32 (direct)
+    int bitsPerPixel = 0;     // 1, 2, 4, 8 (indexed, rle8, rle4), 16, 24, 32 (direct), 24 (rle24)
     BmpCoding coding = BmpCoding::indexed;
     // Direct 16- and 32-bit pixels: red, green, blue and alpha masks; an alpha
     // mask of 0 means the pixels are opaque. 24-bit pixels ignore them.
@@ -33,7 +33,7 @@ struct BmpLayout {
 };
 
 // False when the headers are truncated, damaged or describe pixels we do not
-// decode (compressed with JPEG, PNG, Huffman or RLE24, 64 bits per pixel).
+// decode (compressed with JPEG, PNG or Huffman, 64 bits per pixel).
 bool readBmpLayout(const PictureStream& stream, BmpLayout& layout);
 
 } // namespace picture

@@ -1,5 +1,7 @@
-// Run-length coded BMP pixels: pairs of (count, index) runs, and escapes for
-// end of line, end of bitmap, delta moves and literal runs padded to 16 bits.
+// Run-length coded BMP pixels: (count, value) runs, and escapes for end of
+// line, end of bitmap, delta moves and literal runs padded to 16 bits. The
+// value is an index (RLE8), two alternating 4-bit indexes (RLE4) or a blue,
+// green, red colour (RLE24 of OS/2 2.x).
 #include "platform/picture/bmp_rle.h"
 
 namespace picture {
@@ -12,9 +14,9 @@ class RleCursor {
 public:
     RleCursor(const BmpLayout& layout, const PixelTarget& target) : layout_(layout), target_(target) {}
 
-    void put(unsigned index)
+    void put(uint32_t pixel)
     {
-        if (x_ < layout_.width && y_ < layout_.height) target_.row(layout_.height - 1 - int32_t(y_))[x_] = layout_.palette[index];
+        if (x_ < layout_.width && y_ < layout_.height) target_.row(layout_.height - 1 - int32_t(y_))[x_] = pixel;
         ++x_;
     }
     void endLine() { x_ = 0, ++y_; }
@@ -31,45 +33,70 @@ private:
     int64_t y_ = 0;
 };
 
+// A blue, green, red triple from the stream; false at its end.
+bool readColor(std::FILE* file, uint32_t& pixel)
+{
+    int b = getc_unlocked(file), g = getc_unlocked(file), r = getc_unlocked(file);
+    if (r == EOF) return false;
+    pixel = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+    return true;
+}
+
 } // namespace
 
 bool decodeBmpRle(std::FILE* file, const BmpLayout& layout, const PixelTarget& target)
 {
-    const bool four = layout.coding == BmpCoding::rle4;
+    const BmpCoding coding = layout.coding;
+    const uint32_t* palette = layout.palette;
     RleCursor cursor(layout, target);
     while (!cursor.pastLastRow()) {
-        int count = getc_unlocked(file);
-        int value = getc_unlocked(file);
-        if (value == EOF) return cursor.complete();
+        const int count = getc_unlocked(file);
+        if (count == EOF) return cursor.complete();
         if (count > 0) {
-            // A run: one index, or two alternating nibbles.
-            for (int i = 0; i < count; ++i) cursor.put(four ? (i & 1 ? value & 0x0F : value >> 4) : unsigned(value));
+            // A run of one value.
+            if (coding == BmpCoding::rle24) {
+                uint32_t pixel;
+                if (!readColor(file, pixel)) return cursor.complete();
+                for (int i = 0; i < count; ++i) cursor.put(pixel);
+            } else {
+                const int value = getc_unlocked(file);
+                if (value == EOF) return cursor.complete();
+                for (int i = 0; i < count; ++i)
+                    cursor.put(palette[coding == BmpCoding::rle4 ? (i & 1 ? value & 0x0F : value >> 4) : value]);
+            }
             continue;
         }
-        switch (value) {
-        case 0: cursor.endLine(); break;
-        case 1: return true;
-        case 2: {
-            int dx = getc_unlocked(file);
-            int dy = getc_unlocked(file);
+        const int code = getc_unlocked(file);
+        if (code == EOF) return cursor.complete();
+        if (code == 0) {
+            cursor.endLine();
+        } else if (code == 1) {
+            return true;
+        } else if (code == 2) {
+            const int dx = getc_unlocked(file);
+            const int dy = getc_unlocked(file);
             if (dy == EOF) return cursor.complete();
             cursor.move(unsigned(dx), unsigned(dy));
-            break;
-        }
-        default: {
-            // A literal run of value pixels, its bytes padded to an even count.
-            int bytes = four ? (value + 1) / 2 : value;
+        } else {
+            // A literal run of code pixels, its bytes padded to an even count.
+            int bytes = 0;
             int byte = 0;
-            for (int i = 0; i < value; ++i) {
-                if (!four || !(i & 1)) {
+            for (int i = 0; i < code; ++i) {
+                if (coding == BmpCoding::rle24) {
+                    uint32_t pixel;
+                    if (!readColor(file, pixel)) return cursor.complete();
+                    cursor.put(pixel);
+                    bytes += 3;
+                    continue;
+                }
+                if (coding == BmpCoding::rle8 || !(i & 1)) {
                     byte = getc_unlocked(file);
                     if (byte == EOF) return cursor.complete();
+                    ++bytes;
                 }
-                cursor.put(four ? (i & 1 ? byte & 0x0F : byte >> 4) : unsigned(byte));
+                cursor.put(palette[coding == BmpCoding::rle4 ? (i & 1 ? byte & 0x0F : byte >> 4) : byte]);
             }
             if (bytes & 1) getc_unlocked(file);
-            break;
-        }
         }
     }
     return true;

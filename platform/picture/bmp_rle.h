@@ -1,5 +1,5 @@
 /*
- * Run-length coded BMP pixels (RLE8 and RLE4), read from the stream's
+ * Run-length coded BMP pixels (RLE8, RLE4 and OS/2's RLE24), read from the stream's
  * current position to the end-of-bitmap code.
  */
 #ifndef KANVO_PLATFORM_PICTURE_BMP_RLE_H

@@ -172,6 +172,16 @@ const BmpCase kGood[] = {
          return makeBmp(windowsInfoHeader(40, 6, 2, 4, kRle4, 8), paletteBytes(kPal8), codes);
      },
      6, 2, {0x101010, 0x202020, 0x303030, 0x404040, 0x505050, W, 0x100000, 0x001000, 0x100000, 0x001000, 0x100000, W}},
+    {"rle24_os2_literal_padded_and_runs",
+     [] {
+         Bytes codes = {
+             0x00, 0x03, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0x00, // literal of 3 colours, padded
+             0x01, 0x01, 0x02, 0x03, 0x00, 0x00,                                     // a run of 1, end of line
+             0x02, 0xAA, 0xBB, 0xCC, 0x00, 0x01,                                     // a run of 2, end of bitmap
+         };
+         return makeBmp(windowsInfoHeader(64, 4, 2, 24, 4), {}, codes);
+     },
+     4, 2, {0xCCBBAA, 0xCCBBAA, W, W, 0x302010, 0x605040, 0x908070, 0x030201}},
     {"rle8_early_end_of_bitmap_leaves_white",
      [] { return makeBmp(windowsInfoHeader(40, 2, 2, 8, kRle8, 2), paletteBytes({0, 0x123456}), {0x01, 0x01, 0x00, 0x01}); },
      2, 2, {W, W, 0x123456, W}},

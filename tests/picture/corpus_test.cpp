@@ -87,9 +87,10 @@ TEST(CorpusReference, BmpSuiteFilesMatchTheirReferencePictures)
     // A table row: its first image is the reference, the last the BMP file.
     const std::regex row("<tr>([\\s\\S]*?)</tr>");
     const std::regex image("src=\"([^\"]+)\"");
-    // Files the suite itself calls unusual, which we refuse (compressions
-    // we do not decode) or which need colour management.
-    const std::vector<std::string> skipped = {"rgb24rle24", "pal1huffmsb", "rgb24jpeg", "rgb24png", "rgba64",
+    // Files the suite itself calls unusual, which we refuse (Huffman, JPEG
+    // and PNG compression, 64-bit pixels, bitmap arrays) or which need
+    // colour management or a second reference.
+    const std::vector<std::string> skipped = {"pal1huffmsb", "rgb24jpeg", "rgb24png", "rgba64",
                                               "ba-bm", "rgb24prof2", "pal8nonsquare"};
     int compared = 0;
     for (auto r = std::sregex_iterator(html.begin(), html.end(), row); r != std::sregex_iterator(); ++r) {
