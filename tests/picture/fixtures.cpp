@@ -46,11 +46,13 @@ Loaded loadFile(const std::string& path)
     return out;
 }
 
-std::string writeTempFile(const std::string& name, const Bytes& bytes)
+Loaded loadAsFile(const std::string& name, const Bytes& bytes)
 {
     std::string path = ::testing::TempDir() + "picture_" + std::to_string(getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
+    Loaded loaded = loadFile(path);
+    std::remove(path.c_str());
+    return loaded;
 }
 
 void put16(Bytes& out, uint32_t v)

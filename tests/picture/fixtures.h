@@ -27,8 +27,9 @@ struct Loaded {
 
 Loaded loadBytes(const Bytes& bytes);
 Loaded loadFile(const std::string& path);
-// A file in the test's temporary folder holding bytes; its path.
-std::string writeTempFile(const std::string& name, const Bytes& bytes);
+// Loads bytes through a file of the given name in the test's temporary
+// folder, which is removed again.
+Loaded loadAsFile(const std::string& name, const Bytes& bytes);
 
 // Little-endian appenders for hand-built files.
 void put16(Bytes& out, uint32_t v);

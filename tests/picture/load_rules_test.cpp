@@ -31,10 +31,10 @@ Bytes tinyPng()
 
 TEST(LoadRules, FormatComesFromTheBytesNotTheName)
 {
-    Loaded png = loadFile(writeTempFile("really_a_png.bmp", tinyPng()));
+    Loaded png = loadAsFile("really_a_png.bmp", tinyPng());
     EXPECT_EQ(png.status, LoadStatus::ok);
     EXPECT_EQ(png.at(1, 0), 0x040506u);
-    Loaded bmp = loadFile(writeTempFile("really_a_bmp.gif", bmp24Of(1, 1, {0x123456})));
+    Loaded bmp = loadAsFile("really_a_bmp.gif", bmp24Of(1, 1, {0x123456}));
     EXPECT_EQ(bmp.status, LoadStatus::ok);
     EXPECT_EQ(bmp.at(0, 0), 0x123456u);
 }
@@ -60,7 +60,7 @@ TEST(LoadRules, FilesThatAreNoPictureAreInvalid)
         {"tiff.jpg", {'I', 'I', 42, 0, 8, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        Loaded loaded = loadFile(writeTempFile(c.name, c.bytes));
+        Loaded loaded = loadAsFile(c.name, c.bytes);
         EXPECT_EQ(loaded.status, LoadStatus::invalidPicture) << c.name;
         EXPECT_EQ(loaded.allocations, 0) << c.name;
     }
