@@ -20,7 +20,9 @@
 #include "platform/gdi/shapes/round_rect.h"
 #include "platform/gdi/shapes/wide_line.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 using namespace gdi;
 
@@ -218,7 +220,7 @@ BOOL ExtFloodFill(HDC hdc, int32_t x, int32_t y, COLORREF color, uint32_t type)
     // A hollow brush finds the region but paints it with what is there.
     const bool paints = brushFills(st);
     const uint32_t fill = paints ? resolveColor(st.brush->color) : reference;
-    if (type == FLOODFILLSURFACE) return floodFill(surface, x, y, reference, paints ? fill : reference) ? TRUE : FALSE;
+    if (type == FLOODFILLSURFACE) return floodFill(surface, x, y, reference, fill) ? TRUE : FALSE;
     return floodFillBorder(surface, x, y, reference, fill, paints) ? TRUE : FALSE;
 }
 

@@ -39,12 +39,15 @@ void walkOutline(int64_t width, int64_t height, QuarterCurve& out)
     while (x >= stopX) {
         out.points.push_back({x, y});
         const int64_t T = 2 * w.E;
-        if (T >= w.DX) {
+        const bool stepX = T >= w.DX, stepY = T <= w.DY;
+        // Every step moves in x, y or both for all sizes we have checked;
+        // the fallback only keeps the loop finite whatever happens.
+        if (stepX || !stepY) {
             --x;
             w.DX += w.B;
             w.E += w.DX;
         }
-        if (T <= w.DY) {
+        if (stepY) {
             ++y;
             w.DY += w.A;
             w.E += w.DY;
@@ -65,12 +68,13 @@ void walkRegion(int64_t width, int64_t height, QuarterCurve& out)
     int64_t u = 0, v = half;
     while (u <= width / 2) {
         const int64_t T = 2 * w.E;
-        if (T >= w.DX) {
+        const bool stepU = T >= w.DX, stepV = T <= w.DY;
+        if (stepU || !stepV) { // as in the outline walk
             ++u;
             w.DX += w.B;
             w.E += w.DX;
         }
-        if (T <= w.DY) {
+        if (stepV) {
             ++v;
             w.DY += w.A;
             w.E += w.DY;
