@@ -6,6 +6,7 @@
  */
 #include "platform/gdi/dc.h"
 #include "platform/gdi/handle_table.h"
+#include "platform/gdi/raster/fill_pixels.h"
 #include "platform/gdi/stock_objects.h"
 
 #include <new>
@@ -54,7 +55,7 @@ HBITMAP CreateSurfaceBitmap(int32_t width, int32_t height)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    std::fill(bitmap->pixels.get(), bitmap->pixels.get() + count, 0x00FFFFFFu);
+    fillPixels(bitmap->pixels.get(), count, 0x00FFFFFFu);
     bitmap->width = width;
     bitmap->height = height;
     HBITMAP handle = handleTable().add(std::move(bitmap));
