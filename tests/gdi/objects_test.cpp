@@ -269,11 +269,11 @@ TEST(Modules, ExportTablesName)
     EXPECT_EQ(user32Module().name, "user32");
     EXPECT_EQ(gdi32Module().name, "gdi32");
     for (const Expected& m : kModules) {
-        for (const auto& [name, address] : m.entries) {
+        for (const auto& entry : m.entries) {
             auto found = std::find_if(m.module.entries.begin(), m.module.entries.end(),
-                                      [&](const BuiltinEntry& e) { return e.name == name; });
-            ASSERT_NE(found, m.module.entries.end()) << name;
-            EXPECT_EQ(found->address, address) << name;
+                                      [&](const BuiltinEntry& e) { return e.name == entry.first; });
+            ASSERT_NE(found, m.module.entries.end()) << entry.first;
+            EXPECT_EQ(found->address, entry.second) << entry.first;
         }
     }
 }
