@@ -80,11 +80,13 @@ BOOL GetSurfacePixels(HBITMAP handle, SurfacePixels* out)
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle)
 {
+    // Looked up under the rules lock, so that a concurrent DeleteObject
+    // either wins (the handle is dead here) or sees the selection.
+    std::lock_guard lock(handleTable().rulesLock());
     auto dc = findObject<DeviceContext>(hdc);
     if (!dc) return 0;
     auto object = handleTable().find(handle, ObjectType::Any);
     if (!object) return 0;
-    std::lock_guard lock(handleTable().rulesLock());
     auto swapIn = [&](auto& slot, auto& slotHandle, auto typed) -> HGDIOBJ {
         HGDIOBJ previous = slotHandle;
         if (previous == handle) return previous;
