@@ -14,15 +14,14 @@ struct WalkStart {
 WalkStart walkStart(int64_t width, int64_t height)
 {
     const int64_t a = width - 1, b = height - 1, o = b % 2;
-    // The engine forms a * a in 32-bit signed arithmetic here; the wrap only
-    // shows for boxes wider than 46341 pixels, and the references pin it.
-    const int64_t aa32 = int32_t(uint32_t(uint64_t(a) * uint64_t(a)));
+    // All in 64 bits: a 32-bit a * a here would wrap for boxes wider than
+    // 46341 pixels and bend the error term.
     WalkStart w;
     w.A = 8 * a * a;
     w.B = 8 * b * b;
     w.DX = 4 * b * b * (1 - a);
     w.DY = 4 * a * a * (1 + o);
-    w.E = w.DX + w.DY + aa32 * o;
+    w.E = w.DX + w.DY + a * a * o;
     return w;
 }
 
