@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <deque>
+#include <random>
 
 namespace {
 
@@ -201,4 +202,44 @@ TEST(PatBlt, RasterOperations)
     SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(PatBlt(c.dc, 0, 0, 2, 2, 0x00CC0020)); // a copy from a source: not a pattern operation
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// Clipping never moves a pixel: a shape drawn on a small image equals the
+// same part of that shape drawn whole on a large one. Random shapes of every
+// kind run off all four edges; the skipping of invisible rows and columns
+// must not change what is seen.
+TEST(Clipping, SmallImageShowsThePartOfTheWholeShape)
+{
+    constexpr int kW = 64, kH = 48, kOffset = 200, kBig = 464;
+    std::mt19937 random(20240611);
+    auto coord = [&](int size) { return int(random() % unsigned(size + 240)) - 120; };
+    for (int i = 0; i < 300; ++i) {
+        const int kind = int(random() % 6);
+        int v[8];
+        for (int k = 0; k < 8; k += 2) v[k] = coord(kW), v[k + 1] = coord(kH);
+        const int penWidth = kind == 0 ? int(random() % 12) - 2 : 1;
+        auto draw = [&](TestCanvas& c, int shift) {
+            c.pen(kRed, penWidth);
+            c.brush(random() % 2 ? kBlue : CLR_INVALID);
+            const int x1 = v[0] + shift, y1 = v[1] + shift, x2 = v[2] + shift, y2 = v[3] + shift;
+            const int x3 = v[4] + shift, y3 = v[5] + shift, x4 = v[6] + shift, y4 = v[7] + shift;
+            switch (kind) {
+            case 0: MoveToEx(c.dc, x1, y1, nullptr); LineTo(c.dc, x2, y2); break;
+            case 1: Rectangle(c.dc, x1, y1, x2, y2); break;
+            case 2: Ellipse(c.dc, x1, y1, x2, y2); break;
+            case 3: RoundRect(c.dc, x1, y1, x2, y2, v[4] - v[6], v[5] - v[7]); break;
+            case 4: Pie(c.dc, x1, y1, x2, y2, x3, y3, x4, y4); break;
+            default: Arc(c.dc, x1, y1, x2, y2, x3, y3, x4, y4); break;
+            }
+        };
+        const auto state = random;
+        TestCanvas small(kW, kH), big(kBig, kBig);
+        draw(small, 0);
+        random = state; // the same brush choice for both
+        draw(big, kOffset);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                ASSERT_EQ(small.at(x, y), big.at(x + kOffset, y + kOffset))
+                    << "shape " << i << " (kind " << kind << ") at " << x << "," << y;
+    }
 }
