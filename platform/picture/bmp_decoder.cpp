@@ -183,7 +183,7 @@ LoadStatus decodeBmp(const PictureStream& stream, const PixelAllocator& allocate
     if (!sizeWithinLimit(layout->width, layout->height, maxPixels())) return LoadStatus::invalidPicture;
     const bool runLength =
         layout->coding == BmpCoding::rle8 || layout->coding == BmpCoding::rle4 || layout->coding == BmpCoding::rle24;
-    if (!runLength && stream.size != kUnknownSize && stream.size < minimumFileSize(*layout))
+    if (!runLength && stream.size < minimumFileSize(*layout))
         return LoadStatus::invalidPicture;
     if (fseeko(stream.file, off_t(layout->pixelOffset), SEEK_SET) != 0) return LoadStatus::invalidPicture;
 

@@ -1,8 +1,8 @@
 /*
  * The decoders behind loadPictureFile, one per format, each reading an open
- * stream from its first byte. The stream's size is known for files and
- * memory; decoders use it only to refuse early a file too short for the
- * pixels its header promises.
+ * stream from its first byte. Streams are regular files or memory, so their
+ * size is known; decoders use it only to refuse early a file too short for
+ * the pixels its header promises.
  */
 #ifndef KANVO_PLATFORM_PICTURE_DECODERS_H
 #define KANVO_PLATFORM_PICTURE_DECODERS_H
@@ -14,11 +14,9 @@
 
 namespace picture {
 
-constexpr uint64_t kUnknownSize = UINT64_MAX;
-
 struct PictureStream {
     std::FILE* file;
-    uint64_t size; // bytes, or kUnknownSize
+    uint64_t size; // bytes
 };
 
 // Each returns ok or invalidPicture.
