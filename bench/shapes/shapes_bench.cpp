@@ -106,11 +106,18 @@ std::vector<Run> recordRuns(KanvoCanvas& c, uint32_t background, const std::func
     return runs;
 }
 
+// The compiler is asked to vectorise this loop (as it does at -O3), so the
+// floor is what a plain loop can do at its best.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("O3")))
+#endif
 void floorWrite(uint32_t* pixels, const std::vector<Run>& runs)
 {
     for (const Run& r : runs) {
-        uint32_t* row = pixels + size_t(r.y) * kWidth;
-        for (int x = r.x0; x < r.x1; ++x) row[x] = r.pixel;
+        uint32_t* __restrict row = pixels + size_t(r.y) * kWidth;
+        const uint32_t pixel = r.pixel;
+        const int x0 = r.x0, x1 = r.x1;
+        for (int x = x0; x < x1; ++x) row[x] = pixel;
     }
 }
 
