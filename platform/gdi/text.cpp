@@ -14,7 +14,9 @@
 #include "platform/gdi/raster/span_painter.h"
 #include "platform/gdi/shapes/rectangle.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 using namespace gdi;
@@ -132,8 +134,15 @@ BOOL TextOutA(HDC hdc, int32_t x, int32_t y, const char* text, int32_t count)
     }
     const uint32_t ink = resolveColor(textColor);
     SpanPainter bars(surface, ink);
+    // The surface's box relative to the reference point, so that a huge font
+    // renders only the glyph pixels that can land on the bitmap.
+    auto relative = [](int64_t v) {
+        return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    };
+    const font::Bar clip{relative(-int64_t(x)), relative(-int64_t(y)), relative(int64_t(surface.width) - x),
+                         relative(int64_t(surface.height) - y)};
     f->render(
-        bytes, size_t(count),
+        bytes, size_t(count), clip,
         [&](const font::GlyphMask& g) {
             blendCoverage(surface, int64_t(x) + g.left, int64_t(y) + g.top, g.width, g.height, g.coverage, g.pitch,
                           ink);
