@@ -8,7 +8,9 @@
 #include "platform/picture/picture_file.h"
 #include "platform/picture/picture_memory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -57,11 +59,18 @@ struct StreamCloser {
 LoadStatus loadPictureFile(const char* path, const PixelAllocator& allocate)
 {
     if (!path || !*path) return LoadStatus::fileNotFound;
-    // "e": the descriptor does not leak into programs the host starts.
-    StreamCloser closer{std::fopen(path, "rbe")};
-    if (!closer.file) return LoadStatus::fileNotFound;
+    // Close-on-exec: the descriptor does not leak into programs the host
+    // starts. Non-blocking: opening a named pipe must not wait for a writer;
+    // it is refused below, and regular files read the same either way.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return LoadStatus::fileNotFound;
+    StreamCloser closer{fdopen(fd, "rb")};
+    if (!closer.file) {
+        ::close(fd);
+        return LoadStatus::fileNotFound;
+    }
     struct stat info;
-    if (fstat(fileno(closer.file), &info) != 0 || S_ISDIR(info.st_mode)) return LoadStatus::fileNotFound;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return LoadStatus::fileNotFound;
     // Pipes and devices are no picture files: decoders seek, and an endless
     // stream must not keep a request reading.
     if (!S_ISREG(info.st_mode)) return LoadStatus::invalidPicture;

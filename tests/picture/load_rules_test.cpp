@@ -11,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -66,6 +72,26 @@ TEST(LoadRules, FilesThatAreNoPictureAreInvalid)
     }
     // A device is no picture file, however much it would let us read.
     EXPECT_EQ(loadFile("/dev/zero").status, LoadStatus::invalidPicture);
+}
+
+// A named pipe with no writer: opening it for reading the usual way waits
+// for a writer, so a load would hang its request.
+TEST(LoadRules, NamedPipeIsInvalidWithoutWaitingForAWriter)
+{
+    const std::string path = ::testing::TempDir() + "kanvo_picture_fifo";
+    ::unlink(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [&] { return loadFile(path).status; });
+    const bool finished = load.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!finished) {
+        // Let the waiting open go on, so that the test ends.
+        int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    const LoadStatus status = load.get();
+    ::unlink(path.c_str());
+    EXPECT_TRUE(finished) << "the load waited for a writer";
+    EXPECT_EQ(status, LoadStatus::invalidPicture);
 }
 
 TEST(PixelLimit, SettingTextGivesTheLimitOrTheDefault)
