@@ -3,7 +3,8 @@
  * the body throws into the failing HRESULT the caller gets. A binding
  * failure has already set its error information; running out of memory
  * raises the runtime's "Out of memory". Nothing is thrown across the
- * interface.
+ * interface. A null pointer where the interface asks for an argument's
+ * address is refused with E_POINTER before the body runs (anyNull).
  */
 #ifndef KANVO_COMPONENT_METHOD_GUARD_H
 #define KANVO_COMPONENT_METHOD_GUARD_H
@@ -16,6 +17,13 @@
 namespace kanvo {
 
 inline constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x800A0007); // 7 "Out of memory"
+
+// True when any of the argument addresses is null.
+template <typename... P>
+bool anyNull(P*... pointers)
+{
+    return ((pointers == nullptr) || ...);
+}
 
 template <typename Body>
 HRESULT runMethod(Body&& body) noexcept

@@ -13,14 +13,9 @@
 #include "component/method_guard.h"
 
 using namespace binding;
+using kanvo::anyNull;
 
 namespace {
-
-template <typename... P>
-bool anyNull(P*... pointers)
-{
-    return ((pointers == nullptr) || ...);
-}
 
 // The pen and brush of one shape call, selected into the context while
 // the call draws.

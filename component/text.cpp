@@ -17,14 +17,9 @@
 #include "platform/codepage/codepage.h"
 
 using namespace binding;
+using kanvo::anyNull;
 
 namespace {
-
-template <typename... P>
-bool anyNull(P*... pointers)
-{
-    return ((pointers == nullptr) || ...);
-}
 
 struct FontArguments {
     BSTR* outFont;
@@ -95,32 +90,34 @@ HRESULT measure(ctlKanvo::State& s, BSTR* outStr, const FontArguments& font, SIZ
     return S_OK;
 }
 
+// kanvTextWidth and kanvTextHeight: one side of the measured size, 0 when
+// the measurement fails.
+HRESULT measureMember(ctlKanvo::State& s, BSTR* outStr, const FontArguments& font, int32_t SIZE::*side,
+                      int32_t* result)
+{
+    return kanvo::runMethod([&] {
+        SIZE size;
+        *result = 0;
+        HRESULT hr = measure(s, outStr, font, &size);
+        if (SUCCEEDED(hr)) *result = size.*side;
+        return hr;
+    });
+}
+
 } // namespace
 
 HRESULT ctlKanvo::kanvTextHeight(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
                                  int16_t* underline, int16_t* strikeout, int32_t*, int32_t* result)
 {
     if (anyNull(outStr, outFont, outSize, italic, underline, strikeout, result)) return E_POINTER;
-    return kanvo::runMethod([&] {
-        SIZE size;
-        *result = 0;
-        HRESULT hr = measure(*state_, outStr, {outFont, *outSize, *italic, *underline, *strikeout}, &size);
-        if (SUCCEEDED(hr)) *result = size.cy;
-        return hr;
-    });
+    return measureMember(*state_, outStr, {outFont, *outSize, *italic, *underline, *strikeout}, &SIZE::cy, result);
 }
 
 HRESULT ctlKanvo::kanvTextWidth(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
                                 int16_t* strikeout, int32_t*, int32_t* result)
 {
     if (anyNull(outStr, outFont, outSize, italic, underline, strikeout, result)) return E_POINTER;
-    return kanvo::runMethod([&] {
-        SIZE size;
-        *result = 0;
-        HRESULT hr = measure(*state_, outStr, {outFont, *outSize, *italic, *underline, *strikeout}, &size);
-        if (SUCCEEDED(hr)) *result = size.cx;
-        return hr;
-    });
+    return measureMember(*state_, outStr, {outFont, *outSize, *italic, *underline, *strikeout}, &SIZE::cx, result);
 }
 
 // Draws outStr with its reference point (tx, ty) at the top left, in the
