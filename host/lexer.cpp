@@ -218,10 +218,12 @@ private:
             size_t k = i + 1;
             if (k < end && (src_[k] == u'+' || src_[k] == u'-')) ++k;
             if (k < end && isDigit(src_[k])) {
+                // The sign belongs to the exponent only right after the "e":
+                // in 1e5-3 the "-" is the operator.
                 fraction = true;
                 ascii += 'e';
-                for (++i; i < end && (isDigit(src_[i]) || src_[i] == u'+' || src_[i] == u'-'); ++i)
-                    ascii += char(src_[i]);
+                ascii.append(src_.begin() + i + 1, src_.begin() + k);
+                for (i = k; i < end && isDigit(src_[i]); ++i) ascii += char(src_[i]);
             }
         }
         double d = std::strtod(ascii.c_str(), nullptr);

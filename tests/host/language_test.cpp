@@ -51,6 +51,7 @@ const ScriptCase kArithmetic[] = {
      "255|-32768|Integer|16711680|16711680|32768|15|"},
     {"doubles_print", W("0.1 + 0.2") W("1E+20") W("1.5E-5") W("1/3") W("2.50"),
      "0.3|1E+20|1.5E-05|0.333333333333333|2.5|"},
+    {"exponent_then_operator", W("1e5-3") W("2E3+1") W("1e-2-1") W("1.5e+2*2"), "99997|2001|-0.99|300|"},
     {"null_propagates", W("TypeName(Null + 1)") W("\"a\" & Null") W("TypeName(Null And False)") W("Null And False"),
      "Null|a|Boolean|False|"},
 };
