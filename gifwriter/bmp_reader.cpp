@@ -91,6 +91,9 @@ int parseHeaders(int fd, uint64_t fileBytes, BmpLayout& layout)
     layout.height = height;
     layout.bitCount = bitCount;
     layout.pixelOffset = u32(header + 10);
+    // Pixels that would begin inside the headers are a damaged file, not a
+    // picture made of header bytes.
+    if (layout.pixelOffset < kFileHeaderBytes + uint64_t(infoBytes)) return EINVAL;
     uint64_t rowBytes = uint64_t(width) * bitCount / 8;
     layout.strideBytes = (rowBytes + 3) / 4 * 4;
     // The last row's padding may be missing; every pixel must be there.
@@ -102,12 +105,9 @@ int parseHeaders(int fd, uint64_t fileBytes, BmpLayout& layout)
         if (colorsUsed > 256) return EINVAL;
         uint32_t count = colorsUsed;
         if (count == 0) {
-            // No count given: the full table, or what fits before the pixels.
-            count = 256;
-            if (layout.pixelOffset > layout.paletteOffset) {
-                uint64_t room = (layout.pixelOffset - layout.paletteOffset) / 4;
-                if (room < count) count = uint32_t(room);
-            }
+            // No count given: the full table, or what fits before the pixels
+            // (none at all refuses the file below).
+            count = uint32_t(std::min<uint64_t>(256, (layout.pixelOffset - layout.paletteOffset) / 4));
         }
         if (count == 0 || layout.paletteOffset + uint64_t(count) * 4 > fileBytes) return EINVAL;
         layout.paletteCount = count;

@@ -249,6 +249,13 @@ const BadInput kBadInputs[] = {
          writeFile(p, bmp24(makeImage(65536, 1, [](int x, int) { return uint32_t(x & 1); })));
      }},
     {"pixels_past_end", [](const auto& p) { writeFile(p, patched(smallBmp(), [](auto& b) { put32(b, 10, 0xFFFFFFF0u); })); }},
+    {"pixels_inside_headers", [](const auto& p) { writeFile(p, patched(smallBmp(), [](auto& b) { put32(b, 10, 40); })); }},
+    {"palette_with_no_room", [](const auto& p) {
+         // No count given and the pixels right after the info header, in a
+         // file long enough to hold a full table there.
+         writeFile(p, patched(bmp8(40, 40, {0xFF0000, 0x00FF00}, std::vector<uint8_t>(1600, 1)),
+                              [](auto& b) { put32(b, 46, 0), put32(b, 10, 54); }));
+     }},
     {"info_header_past_end", [](const auto& p) { writeFile(p, patched(smallBmp(), [](auto& b) { put32(b, 14, 0x7FFFFFFFu); })); }},
     {"palette_index_out_of_range", [](const auto& p) {
          writeFile(p, bmp8(3, 2, {0xFF0000, 0x00FF00}, {0, 1, 0, 1, 5, 0}));
