@@ -16,6 +16,7 @@
 #include "platform/gdi/font_object.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/pen.h"
+#include "platform/gdi/raster/surface.h"
 
 #include <memory>
 
@@ -50,6 +51,11 @@ struct DrawState {
     std::shared_ptr<const Brush> brush;
     std::shared_ptr<const FontObject> font;
     bool canDraw() const { return bitmap && bitmap->pixels; }
+    // The selected bitmap's pixels; only when canDraw().
+    Surface surface() const
+    {
+        return Surface{bitmap->pixels.get(), bitmap->width, bitmap->height, size_t(bitmap->width)};
+    }
 };
 
 // The state of a live context, or false with ERROR_INVALID_HANDLE set.

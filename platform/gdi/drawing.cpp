@@ -28,11 +28,6 @@ using namespace gdi;
 
 namespace {
 
-Surface surfaceOf(const Bitmap& bitmap)
-{
-    return Surface{bitmap.pixels.get(), bitmap.width, bitmap.height, size_t(bitmap.width)};
-}
-
 bool penDraws(const DrawState& st) { return st.pen && st.pen->draws(); }
 bool brushFills(const DrawState& st) { return st.brush && !st.brush->hollow; }
 
@@ -63,7 +58,7 @@ BOOL drawRectangle(const DrawState& st, Box box)
     if (box.empty()) return TRUE;
     box = insideFrame(st, box);
     if (!st.canDraw()) return TRUE;
-    const Surface surface = surfaceOf(*st.bitmap);
+    const Surface surface = st.surface();
     if (brushFills(st)) {
         SpanPainter brush(surface, resolveColor(st.brush->color));
         rectangleInterior(brush, box);
@@ -89,7 +84,7 @@ BOOL drawRoundRect(HDC hdc, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int6
     if (!st.canDraw()) return TRUE;
     thread_local QuarterCurve curve;
     walkOutline(ew, eh, curve);
-    const Surface surface = surfaceOf(*st.bitmap);
+    const Surface surface = st.surface();
     if (brushFills(st)) {
         walkRegion(ew, eh, curve);
         SpanPainter brush(surface, resolveColor(st.brush->color));
@@ -117,7 +112,7 @@ BOOL drawArcOrPie(HDC hdc, bool pie, int32_t x1, int32_t y1, int32_t x2, int32_t
     thread_local std::vector<Point64> points;
     walkOutline(box.width(), box.height(), curve);
     arcPoints(box, curve, Point64{xr1, yr1}, Point64{xr2, yr2}, points);
-    const Surface surface = surfaceOf(*st.bitmap);
+    const Surface surface = st.surface();
     if (!pie) {
         if (penDraws(st)) {
             SpanPainter pen(surface, resolveColor(st.pen->color));
@@ -167,7 +162,7 @@ BOOL LineTo(HDC hdc, int32_t x, int32_t y)
     const int64_t width = st.pen->drawWidth();
     if (width > kMaxCurveSide) return invalidParameter();
     if (!st.canDraw()) return TRUE;
-    SpanPainter pen(surfaceOf(*st.bitmap), resolveColor(st.pen->color));
+    SpanPainter pen(st.surface(), resolveColor(st.pen->color));
     if (width == 1)
         drawSegment(pen, from.x, from.y, x, y);
     else
@@ -215,7 +210,7 @@ BOOL ExtFloodFill(HDC hdc, int32_t x, int32_t y, COLORREF color, uint32_t type)
     if (!drawState(hdc, st)) return FALSE;
     if (type != FLOODFILLSURFACE && type != FLOODFILLBORDER) return invalidParameter();
     if (!st.canDraw()) return FALSE; // no pixel to start from
-    const Surface surface = surfaceOf(*st.bitmap);
+    const Surface surface = st.surface();
     const uint32_t reference = resolveColor(color);
     // A hollow brush finds the region but paints it with what is there.
     const bool paints = brushFills(st);
@@ -239,7 +234,7 @@ BOOL PatBlt(HDC hdc, int32_t x, int32_t y, int32_t width, int32_t height, uint32
     default: return invalidParameter();
     }
     if (!st.canDraw()) return TRUE;
-    SpanPainter painter(surfaceOf(*st.bitmap), pixel);
+    SpanPainter painter(st.surface(), pixel);
     fillBox(painter, Box::ordered(x, y, int64_t(x) + width, int64_t(y) + height));
     return TRUE;
 }

@@ -124,7 +124,7 @@ BOOL TextOutA(HDC hdc, int32_t x, int32_t y, const char* text, int32_t count)
         textColor = st.dc->textColor;
         bkColor = st.dc->bkColor;
     }
-    const Surface surface{st.bitmap->pixels.get(), st.bitmap->width, st.bitmap->height, size_t(st.bitmap->width)};
+    const Surface surface = st.surface();
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
     if (bkMode == OPAQUE) {
         int32_t cx = 0, cy = 0;
