@@ -30,15 +30,6 @@ constexpr Alias kAliases[] = {
 // The name the fallback resolves, and that is taken whatever it matches.
 constexpr std::string_view kFallbackName = "Arial";
 
-std::string lowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 struct Match {
     FaceChoice choice;
     bool nameFound = false;
@@ -125,6 +116,15 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
     return "leak:libfontconfig.so\n";
 }
 #endif
+
+std::string lowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
 
 bool isKnownAlias(std::string_view requested, std::string_view family)
 {

@@ -32,6 +32,10 @@ std::optional<FaceChoice> resolveFace(std::string_view name, int32_t weight, boo
 // (both lower case ASCII).
 bool isKnownAlias(std::string_view requested, std::string_view family);
 
+// Names as the resolver compares them: ASCII letters in lower case, every
+// other byte as it is.
+std::string lowerAscii(std::string_view s);
+
 } // namespace font
 
 #endif

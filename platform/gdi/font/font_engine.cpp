@@ -162,15 +162,6 @@ std::string toUtf8(std::string_view bytes)
     return out;
 }
 
-std::string lowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // The face name as the platform keeps it: up to the first NUL, at most
 // kMaxFaceNameLength characters.
 std::string_view keptFaceName(const std::string& name)
