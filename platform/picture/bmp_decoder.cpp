@@ -141,10 +141,21 @@ void convertIndexedRow(const BmpLayout& layout, const unsigned char* in, uint32_
     }
 }
 
+// An uncompressed row in the file: its pixel bytes and its length padded to
+// 4 bytes.
+struct FileRow {
+    uint64_t bytes, stride;
+};
+
+FileRow fileRowOf(const BmpLayout& layout)
+{
+    const uint64_t bytes = (uint64_t(layout.width) * unsigned(layout.bitsPerPixel) + 7) / 8;
+    return {bytes, (bytes + 3) / 4 * 4};
+}
+
 bool decodeRows(std::FILE* file, const BmpLayout& layout, const PixelTarget& target)
 {
-    const uint64_t rowBytes = (uint64_t(layout.width) * unsigned(layout.bitsPerPixel) + 7) / 8;
-    const uint64_t stride = (rowBytes + 3) / 4 * 4;
+    const auto [rowBytes, stride] = fileRowOf(layout);
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[stride]);
     if (!buffer) return false;
     std::unique_ptr<DirectRow> direct;
@@ -168,9 +179,8 @@ bool decodeRows(std::FILE* file, const BmpLayout& layout, const PixelTarget& tar
 // a short file is refused before its buffer is allocated.
 uint64_t minimumFileSize(const BmpLayout& layout)
 {
-    const uint64_t rowBytes = (uint64_t(layout.width) * unsigned(layout.bitsPerPixel) + 7) / 8;
-    const uint64_t stride = (rowBytes + 3) / 4 * 4;
-    return layout.pixelOffset + stride * uint64_t(layout.height - 1) + rowBytes;
+    const FileRow row = fileRowOf(layout);
+    return layout.pixelOffset + row.stride * uint64_t(layout.height - 1) + row.bytes;
 }
 
 } // namespace
