@@ -29,12 +29,12 @@ constexpr int kMaxColorMapLength = 256;
 struct BmpReader {
     ImageSource pub;
     j_compress_ptr cinfo;
-    JSAMPARRAY colorMap;         // 8-bit: rows red, green, blue
     jvirt_sarray_ptr wholeImage; // the file's pixel rows, row 0 the bottom
     JDIMENSION sourceRow;        // wholeImage row delivered last
     JDIMENSION rowStride;        // bytes per file row, a multiple of 4
     int bitsPerPixel;
-    // Every index 0 to 255 in one lookup; entries past the map are black.
+    // 8-bit: the colour map, one packed colour per index 0 to 255; entries
+    // past the file's map stay black, as the reader starts zeroed.
     uint32_t packedColors[kMaxColorMapLength];
 };
 
@@ -53,9 +53,6 @@ void readColorMap(BmpReader* reader, int n, int entrySize)
     readInputBytes(reader->cinfo, reader->pub.inputFile, entries, size_t(n) * entrySize);
     for (int i = 0; i < n; ++i) {
         const unsigned char* entry = entries + i * entrySize;
-        reader->colorMap[0][i] = entry[2];
-        reader->colorMap[1][i] = entry[1];
-        reader->colorMap[2][i] = entry[0];
         reader->packedColors[i] = packRgb(entry[2], entry[1], entry[0]);
     }
 }
@@ -217,9 +214,6 @@ void beginInput(j_compress_ptr cinfo, ImageSource* source)
             if (colorsUsed > kMaxColorMapLength) ERREXIT(cinfo, CVT_ERR_BMP_COLORMAP);
             length = colorsUsed;
         }
-        reader->colorMap = (*cinfo->mem->alloc_sarray)(
-            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, JDIMENSION(length), 3);
-        std::memset(reader->packedColors, 0, sizeof reader->packedColors);
         readColorMap(reader, length, entrySize);
         gap -= int64_t(length) * entrySize;
     }

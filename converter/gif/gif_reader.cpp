@@ -22,17 +22,13 @@ int nextFileByte(GifReader* reader)
     return byte;
 }
 
-// n entries of red, green, blue into colorTable entries 0 to n - 1; one read
+// n entries of red, green, blue into colour-table entries 0 to n - 1; one read
 // gives the same error at the same moment as byte by byte.
 void readColorTable(GifReader* reader, int n)
 {
     unsigned char entries[kGifColorTableSize * 3];
     readInputBytes(reader->cinfo, reader->pub.inputFile, entries, size_t(n) * 3);
-    for (int i = 0; i < n; ++i) {
-        reader->colorTable[0][i] = entries[3 * i];
-        reader->colorTable[1][i] = entries[3 * i + 1];
-        reader->colorTable[2][i] = entries[3 * i + 2];
-    }
+    for (int i = 0; i < n; ++i) reader->packedColors[i] = packRgb(entries[3 * i], entries[3 * i + 1], entries[3 * i + 2]);
 }
 
 void skipExtension(GifReader* reader)
@@ -97,10 +93,6 @@ void beginInput(j_compress_ptr cinfo, ImageSource* source)
     GifReader* reader = reinterpret_cast<GifReader*>(source);
     j_common_ptr common = reinterpret_cast<j_common_ptr>(cinfo);
     FILE* file = source->inputFile;
-
-    reader->colorTable = (*cinfo->mem->alloc_sarray)(common, JPOOL_IMAGE, kGifColorTableSize, 3);
-    // Entries that no table of the file sets are black.
-    for (int c = 0; c < 3; ++c) std::memset(reader->colorTable[c], 0, kGifColorTableSize);
 
     unsigned char signature[6];
     if (std::fread(signature, 1, sizeof signature, file) != sizeof signature) ERREXIT(cinfo, CVT_ERR_GIF_SIGNATURE);
@@ -172,9 +164,6 @@ void beginInput(j_compress_ptr cinfo, ImageSource* source)
     cinfo->image_height = height;
 
     TRACEMS3(cinfo, 1, CVT_TRC_GIF_IMAGE, width, height, colorTableLength);
-
-    for (int i = 0; i < kGifColorTableSize; ++i)
-        reader->packedColors[i] = packRgb(reader->colorTable[0][i], reader->colorTable[1][i], reader->colorTable[2][i]);
 }
 
 void endInput(j_compress_ptr, ImageSource*) {}

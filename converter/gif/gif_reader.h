@@ -20,7 +20,6 @@ constexpr int kBitBufferSize = 260;
 struct GifReader {
     ImageSource pub;
     j_compress_ptr cinfo;
-    JSAMPARRAY colorTable; // rows red, green, blue; unset entries black
     unsigned char bitBuffer[kBitBufferSize];
     int bufferedBytes;
     int bufferedBits;
@@ -45,7 +44,9 @@ struct GifReader {
     JDIMENSION pass2Start;
     JDIMENSION pass3Start;
     JDIMENSION pass4Start;
-    // colorTable packed for one-load lookups while rows are delivered.
+    // The colour table, one packed colour per pixel value for one-load
+    // lookups; entries that no table of the file sets stay black, as the
+    // reader starts zeroed.
     uint32_t packedColors[kGifColorTableSize];
 };
 
