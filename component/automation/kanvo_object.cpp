@@ -34,9 +34,6 @@ HRESULT guarded(Call call)
 
 class KanvoObject final : public _ctlKanvo, public ISupportErrorInfo {
 public:
-    KanvoObject() { objectCreated(); }
-    ~KanvoObject() { objectDestroyed(); }
-
     // IUnknown, reached through either base.
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
@@ -190,6 +187,7 @@ public:
     }
 
 private:
+    LiveObject live_; // first: it outlives control_
     std::atomic<ULONG> references_{1};
     ctlKanvo control_;
 };

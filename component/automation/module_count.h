@@ -12,4 +12,15 @@ void objectDestroyed();
 void lockServer(bool lock);
 bool moduleInUse();
 
+// One live object for as long as it exists. Declared as an object's first
+// member it is destroyed last, so the library counts as in use until the
+// rest of the object (a ctlKanvo freeing its context and pictures) is gone.
+class LiveObject {
+public:
+    LiveObject() { objectCreated(); }
+    ~LiveObject() { objectDestroyed(); }
+    LiveObject(const LiveObject&) = delete;
+    LiveObject& operator=(const LiveObject&) = delete;
+};
+
 } // namespace kanvo

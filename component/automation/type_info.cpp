@@ -46,8 +46,7 @@ void describe(const ParamSpec& param, ELEMDESC& element, TYPEDESC& pointee)
 
 class KanvoTypeInfo final : public ITypeInfo {
 public:
-    explicit KanvoTypeInfo(TypeInfoView view) : view_(view) { objectCreated(); }
-    ~KanvoTypeInfo() { objectDestroyed(); }
+    explicit KanvoTypeInfo(TypeInfoView view) : view_(view) {}
 
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
@@ -223,6 +222,7 @@ public:
     void ReleaseVarDesc(VARDESC*) override {}
 
 private:
+    LiveObject live_;
     std::atomic<ULONG> references_{1};
     TypeInfoView view_;
 };

@@ -1,6 +1,7 @@
 // The stand-in ctlKanvo (fake_ctl_kanvo.h).
 #include "tests/automation/fake_ctl_kanvo.h"
 
+#include "component/automation/server_exports.h"
 #include "component/ctl_kanvo.h"
 #include "platform/automation/error_info.h"
 
@@ -56,8 +57,18 @@ FakeCall& lastFakeCall()
     return call;
 }
 
+HRESULT& unloadAnswerDuringDestruction()
+{
+    static HRESULT answer = E_FAIL;
+    return answer;
+}
+
 ctlKanvo::ctlKanvo() : state_(new State) {}
-ctlKanvo::~ctlKanvo() { delete state_; }
+ctlKanvo::~ctlKanvo()
+{
+    unloadAnswerDuringDestruction() = DllCanUnloadNow();
+    delete state_;
+}
 
 HRESULT ctlKanvo::get_scratchPath(BSTR* result)
 {

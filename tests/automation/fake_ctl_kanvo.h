@@ -5,11 +5,14 @@
 // "R:" + fullName, scratchPath as stored ("C:\" at first).
 // kanvLoadImage("missing" or "/nonexistent/...") fails with "File not found"
 // and changes nothing; kanvCopyBMP("silent", ...) fails with E_FAIL and
-// leaves no error information.
+// leaves no error information. Its destructor notes what DllCanUnloadNow
+// answered while it ran.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "platform/automation/automation.h"
 
 struct FakeCall {
     std::string member;
@@ -17,3 +20,6 @@ struct FakeCall {
 };
 
 FakeCall& lastFakeCall();
+
+// DllCanUnloadNow's answer inside the latest ~ctlKanvo.
+HRESULT& unloadAnswerDuringDestruction();

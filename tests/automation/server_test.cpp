@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/typeinfo.h"
+#include "tests/automation/fake_ctl_kanvo.h"
 #include "tests/automation/shell_fixture.h"
 
 using namespace shell_test;
@@ -51,6 +52,16 @@ TEST(Server, ReleasingEverythingLetsTheLibraryUnload)
     factory->LockServer(0);
     factory->LockServer(0); // one unlock too many must not go below zero
     factory->Release();
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+
+    // The last object in use: the library stays in use until its ctlKanvo
+    // has been torn down, not just until its count reached zero.
+    ASSERT_EQ(DllGetClassObject(CLSID_ctlKanvo, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+    factory->Release();
+    unloadAnswerDuringDestruction() = E_FAIL;
+    EXPECT_EQ(dispatch->Release(), 0u);
+    EXPECT_EQ(unloadAnswerDuringDestruction(), S_FALSE);
     EXPECT_EQ(DllCanUnloadNow(), S_OK);
 }
 
