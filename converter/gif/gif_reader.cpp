@@ -13,14 +13,14 @@
 #include "converter/messages.h"
 #include "converter/palette_row.h"
 
-namespace {
-
 int nextFileByte(GifReader* reader)
 {
     int byte = std::getc(reader->pub.inputFile);
     if (byte == EOF) ERREXIT(reader->cinfo, JERR_INPUT_EOF);
     return byte;
 }
+
+namespace {
 
 // n entries of red, green, blue into colour-table entries 0 to n - 1; one read
 // gives the same error at the same moment as byte by byte.

@@ -50,6 +50,9 @@ struct GifReader {
     uint32_t packedColors[kGifColorTableSize];
 };
 
+// One byte of the file; JERR_INPUT_EOF at its end.
+int nextFileByte(GifReader* reader);
+
 // One sub-block into destination: length byte, then that many bytes in one
 // read. Returns the length; 0 is the terminator.
 int readSubBlock(GifReader* reader, unsigned char* destination);

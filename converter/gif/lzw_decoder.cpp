@@ -14,8 +14,7 @@
 
 int readSubBlock(GifReader* reader, unsigned char* destination)
 {
-    int length = std::getc(reader->pub.inputFile);
-    if (length == EOF) ERREXIT(reader->cinfo, JERR_INPUT_EOF);
+    int length = nextFileByte(reader);
     readInputBytes(reader->cinfo, reader->pub.inputFile, destination, size_t(length));
     return length;
 }
