@@ -156,44 +156,26 @@ void beginInput(j_compress_ptr cinfo, ImageSource* source)
     if (headerSize < 12 || headerSize > kMaxInfoHeaderSize) ERREXIT(cinfo, CVT_ERR_BMP_HEADER);
     readInputBytes(cinfo, file, info + 4, size_t(headerSize) - 4);
 
-    int32_t width = 0;
-    int32_t height = 0;
-    int planes = 0;
-    int entrySize = 0;
-    int32_t colorsUsed = 0;
-    if (headerSize == 12) {
-        width = le16(info + 4);
-        height = le16(info + 6);
-        planes = le16(info + 8);
-        reader->bitsPerPixel = le16(info + 10);
-        switch (reader->bitsPerPixel) {
-        case 8:
-            entrySize = 3;
-            TRACEMS2(cinfo, 1, CVT_TRC_BMP_OS2_8, width, height);
-            break;
-        case 24: TRACEMS2(cinfo, 1, CVT_TRC_BMP_OS2_24, width, height); break;
-        default: ERREXIT(cinfo, CVT_ERR_BMP_DEPTH);
-        }
-        if (planes != 1) ERREXIT(cinfo, CVT_ERR_BMP_PLANES);
-    } else if (headerSize == 40 || headerSize == 64) {
-        width = le32(info + 4);
-        height = le32(info + 8);
-        planes = le16(info + 12);
-        reader->bitsPerPixel = le16(info + 14);
-        const int32_t compression = le32(info + 16);
+    // The OS/2 form holds 16-bit sizes and nothing past the depth; the
+    // Windows forms share the 40-byte layout.
+    const bool os2 = headerSize == 12;
+    if (!os2 && headerSize != 40 && headerSize != 64) ERREXIT(cinfo, CVT_ERR_BMP_HEADER);
+    const int32_t width = os2 ? le16(info + 4) : le32(info + 4);
+    const int32_t height = os2 ? le16(info + 6) : le32(info + 8);
+    const int planes = le16(info + (os2 ? 8 : 12));
+    reader->bitsPerPixel = le16(info + (os2 ? 10 : 14));
+    const int entrySize = os2 ? 3 : 4;
+    const int32_t colorsUsed = os2 ? 0 : le32(info + 32);
+    switch (reader->bitsPerPixel) {
+    case 8: TRACEMS2(cinfo, 1, os2 ? CVT_TRC_BMP_OS2_8 : CVT_TRC_BMP_8, width, height); break;
+    case 24: TRACEMS2(cinfo, 1, os2 ? CVT_TRC_BMP_OS2_24 : CVT_TRC_BMP_24, width, height); break;
+    default: ERREXIT(cinfo, CVT_ERR_BMP_DEPTH);
+    }
+    if (planes != 1) ERREXIT(cinfo, CVT_ERR_BMP_PLANES);
+    if (!os2) {
+        if (le32(info + 16) != 0) ERREXIT(cinfo, CVT_ERR_BMP_COMPRESSED);
         const int32_t xPelsPerMeter = le32(info + 24);
         const int32_t yPelsPerMeter = le32(info + 28);
-        colorsUsed = le32(info + 32);
-        switch (reader->bitsPerPixel) {
-        case 8:
-            entrySize = 4;
-            TRACEMS2(cinfo, 1, CVT_TRC_BMP_8, width, height);
-            break;
-        case 24: TRACEMS2(cinfo, 1, CVT_TRC_BMP_24, width, height); break;
-        default: ERREXIT(cinfo, CVT_ERR_BMP_DEPTH);
-        }
-        if (planes != 1) ERREXIT(cinfo, CVT_ERR_BMP_PLANES);
-        if (compression != 0) ERREXIT(cinfo, CVT_ERR_BMP_COMPRESSED);
         if (xPelsPerMeter > 0 && yPelsPerMeter > 0) {
             // Dots per centimetre, truncated, in the 16-bit fields.
             cinfo->X_density = UINT16(xPelsPerMeter / 100);
@@ -203,14 +185,12 @@ void beginInput(j_compress_ptr cinfo, ImageSource* source)
         // Top-down files (negative height) and negative widths are refused
         // before any size is computed from them.
         if (width < 0 || height < 0) ERREXIT(cinfo, CVT_ERR_BMP_HEADER);
-    } else {
-        ERREXIT(cinfo, CVT_ERR_BMP_HEADER);
     }
 
     int64_t gap = int64_t(offBits) - (headerSize + kFileHeaderSize);
     if (reader->bitsPerPixel == 8) {
         int length = kMaxColorMapLength;
-        if (headerSize != 12 && colorsUsed > 0) {
+        if (colorsUsed > 0) {
             if (colorsUsed > kMaxColorMapLength) ERREXIT(cinfo, CVT_ERR_BMP_COLORMAP);
             length = colorsUsed;
         }
