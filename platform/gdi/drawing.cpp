@@ -202,21 +202,23 @@ BOOL Arc(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, int3
 }
 
 // FLOODFILLSURFACE repaints the region of the colour `color` around (x, y);
-// FLOODFILLBORDER the region bounded by the colour `color`. Returns FALSE
-// when the seed is outside the bitmap or does not belong to the region.
+// FLOODFILLBORDER the region bounded by the colour `color`. Fails with
+// ERROR_INVALID_PARAMETER when there are no pixels, or the seed is outside
+// the bitmap or does not belong to the region.
 BOOL ExtFloodFill(HDC hdc, int32_t x, int32_t y, COLORREF color, uint32_t type)
 {
     DrawState st;
     if (!drawState(hdc, st)) return FALSE;
     if (type != FLOODFILLSURFACE && type != FLOODFILLBORDER) return invalidParameter();
-    if (!st.canDraw()) return FALSE; // no pixel to start from
+    if (!st.canDraw()) return invalidParameter(); // no pixel to start from
     const Surface surface = st.surface();
     const uint32_t reference = resolveColor(color);
     // A hollow brush finds the region but paints it with what is there.
     const bool paints = brushFills(st);
     const uint32_t fill = paints ? resolveColor(st.brush->color) : reference;
-    if (type == FLOODFILLSURFACE) return floodFill(surface, x, y, reference, fill) ? TRUE : FALSE;
-    return floodFillBorder(surface, x, y, reference, fill, paints) ? TRUE : FALSE;
+    const bool filled = type == FLOODFILLSURFACE ? floodFill(surface, x, y, reference, fill)
+                                                 : floodFillBorder(surface, x, y, reference, fill, paints);
+    return filled ? TRUE : invalidParameter();
 }
 
 BOOL PatBlt(HDC hdc, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop)

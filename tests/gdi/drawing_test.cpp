@@ -190,6 +190,35 @@ TEST(FloodFill, BorderModeFillsUpToTheBorder)
     EXPECT_FALSE(ExtFloodFill(c.dc, 5, 5, kRed, 7)) << "unknown fill type";
 }
 
+// A fill that finds no region fails like every other call, with a last
+// error the caller can read, not whatever an earlier call left there.
+TEST(FloodFill, RefusedSeedsSetTheLastError)
+{
+    TestCanvas c(10, 10, 0xFFFFFF);
+    c.brush(kBlue);
+    HDC screen = GetDC(GetDesktopWindow());
+    const struct {
+        const char* what;
+        HDC dc;
+        int32_t x, y;
+        COLORREF color;
+        uint32_t type;
+    } kRefused[] = {
+        {"seed left of the image", c.dc, -1, 5, 0x00FFFFFF, FLOODFILLSURFACE},
+        {"seed below the image", c.dc, 5, 10, 0x00FFFFFF, FLOODFILLSURFACE},
+        {"seed of another colour", c.dc, 5, 5, kRed, FLOODFILLSURFACE},
+        {"seed on the border colour", c.dc, 5, 5, 0x00FFFFFF, FLOODFILLBORDER},
+        {"no pixels to start from", screen, 0, 0, 0x00FFFFFF, FLOODFILLSURFACE},
+    };
+    for (const auto& call : kRefused) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(ExtFloodFill(call.dc, call.x, call.y, call.color, call.type)) << call.what;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << call.what;
+    }
+    EXPECT_EQ(c.count(0xFFFFFF), 100u);
+    ReleaseDC(GetDesktopWindow(), screen);
+}
+
 TEST(PatBlt, RasterOperations)
 {
     TestCanvas c(10, 10);
