@@ -85,15 +85,7 @@ TEST_P(BmpGood, MatchesLibjpegDefaults)
     EXPECT_EQ(readFile(dir / "out.jpg"), referenceJpeg(f.expected, c.densityUnit, c.xDensity, c.yDensity));
 }
 
-INSTANTIATE_TEST_SUITE_P(Converter, BmpGood, testing::ValuesIn(goodCases()),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct BadCase {
-    const char* name;
-    Bytes bytes;
-    const char* message;
-};
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+INSTANTIATE_TEST_SUITE_P(Converter, BmpGood, testing::ValuesIn(goodCases()), CaseName());
 
 Bytes bytesOf(const BmpSpec& spec) { return makeBmp(spec).bytes; }
 Bytes cut(Bytes b, size_t drop)
@@ -106,7 +98,7 @@ const char* const kEof = "Premature end of input file";
 const char* const kHeader = "Invalid BMP file: bad header length";
 const char* const kDepth = "Only 8- and 24-bit BMP files are supported";
 
-std::vector<BadCase> badCases()
+std::vector<RefusedFile> badCases()
 {
     BmpSpec good = bmp(40, 24, 4, 3, gradient);
     BmpSpec good8 = bmp(40, 8, 4, 3, indexPattern);
@@ -146,24 +138,11 @@ std::vector<BadCase> badCases()
     };
 }
 
-class BmpBad : public testing::TestWithParam<BadCase> {};
+class BmpBad : public testing::TestWithParam<RefusedFile> {};
 
-TEST_P(BmpBad, FailsWithOneMessage)
-{
-    auto dir = scratchDir();
-    writeFile(dir / "in.bmp", GetParam().bytes);
-    Outcome outcome = convertCaptured(dir / "in.bmp", dir / "out.jpg");
-    EXPECT_EQ(outcome.result, 1);
-    EXPECT_EQ(outcome.messages, std::vector<std::string>{GetParam().message});
-}
+TEST_P(BmpBad, FailsWithOneMessage) { expectRefused(GetParam(), scratchDir()); }
 
-INSTANTIATE_TEST_SUITE_P(Converter, BmpBad, testing::ValuesIn(badCases()),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (ch == '-') ch = 'm';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Converter, BmpBad, testing::ValuesIn(badCases()), CaseName());
 
 // A file that ends inside its pixel data fails after compression started,
 // but before any row was compressed: nothing of the JPEG reaches the file.

@@ -72,22 +72,12 @@ TEST(ConverterDriver, OutputInMissingFolderClosesInput)
     EXPECT_TRUE(outcome.messages.empty());
 }
 
-struct DetectionCase {
-    const char* name;
-    Bytes bytes;
-    const char* message;
-};
-void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
-
-class FormatDetection : public testing::TestWithParam<DetectionCase> {};
+class FormatDetection : public testing::TestWithParam<RefusedFile> {};
 
 TEST_P(FormatDetection, FailsWithMessageAndEmptyOutput)
 {
     fs::path dir = scratchDir();
-    writeFile(dir / "in", GetParam().bytes);
-    Outcome outcome = convertCaptured(dir / "in", dir / "out.jpg");
-    EXPECT_EQ(outcome.result, 1);
-    EXPECT_EQ(outcome.messages, std::vector<std::string>{GetParam().message});
+    expectRefused(GetParam(), dir);
     ASSERT_TRUE(fs::exists(dir / "out.jpg"));
     EXPECT_EQ(fs::file_size(dir / "out.jpg"), 0u);
     // The input is closed: it can go at once.
@@ -102,12 +92,12 @@ Bytes bx() // "B" then not "M", 14 bytes and more
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, FormatDetection,
-    testing::Values(DetectionCase{"empty", {}, "Empty input file"},
-        DetectionCase{"lowercase_b", {'b', 'M', 0, 0}, "Unrecognized input file format"},
-        DetectionCase{"png", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, "Unrecognized input file format"},
-        DetectionCase{"b_not_bm", bx(), "Not a BMP file - does not start with BM"},
-        DetectionCase{"g_alone", {'G'}, "Not a GIF file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(RefusedFile{"empty", {}, "Empty input file"},
+        RefusedFile{"lowercase_b", {'b', 'M', 0, 0}, "Unrecognized input file format"},
+        RefusedFile{"png", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, "Unrecognized input file format"},
+        RefusedFile{"b_not_bm", bx(), "Not a BMP file - does not start with BM"},
+        RefusedFile{"g_alone", {'G'}, "Not a GIF file"}),
+    CaseName());
 
 TEST(ConverterMessages, FormatsByTheLibraryRules)
 {

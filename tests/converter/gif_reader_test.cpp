@@ -105,8 +105,7 @@ TEST_P(GifGood, MatchesLibjpegDefaults)
     EXPECT_EQ(readFile(dir / "out.jpg"), referenceJpeg(gifPicture(spec, spec.indexes)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Converter, GifGood, testing::ValuesIn(goodCases()),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Converter, GifGood, testing::ValuesIn(goodCases()), CaseName());
 
 // Damaged data: hand-made code streams with minimum code size 2 (clear 4,
 // end 5, 3-bit codes until entry 8 is defined).
@@ -168,22 +167,14 @@ TEST_P(GifDamaged, DecodesWithFirstWarnings)
     EXPECT_EQ(readFile(dir / "out.jpg"), referenceJpeg(gifPicture(spec, c.pixels)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Converter, GifDamaged, testing::ValuesIn(damagedCases()),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct BadCase {
-    const char* name;
-    Bytes bytes;
-    const char* message;
-};
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+INSTANTIATE_TEST_SUITE_P(Converter, GifDamaged, testing::ValuesIn(damagedCases()), CaseName());
 
 Bytes gifBytes(const GifSpec& spec) { return makeGif(spec); }
 Bytes prefix(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + long(n)); }
 
 const char* const kEof = "Premature end of input file";
 
-std::vector<BadCase> badCases()
+std::vector<RefusedFile> badCases()
 {
     GifSpec good = gif(5, 4, 16);
     Bytes goodBytes = gifBytes(good);
@@ -220,18 +211,10 @@ std::vector<BadCase> badCases()
     };
 }
 
-class GifBad : public testing::TestWithParam<BadCase> {};
+class GifBad : public testing::TestWithParam<RefusedFile> {};
 
-TEST_P(GifBad, FailsWithOneMessage)
-{
-    auto dir = scratchDir();
-    writeFile(dir / "in.gif", GetParam().bytes);
-    Outcome outcome = convertCaptured(dir / "in.gif", dir / "out.jpg");
-    EXPECT_EQ(outcome.result, 1);
-    EXPECT_EQ(outcome.messages, std::vector<std::string>{GetParam().message});
-}
+TEST_P(GifBad, FailsWithOneMessage) { expectRefused(GetParam(), scratchDir()); }
 
-INSTANTIATE_TEST_SUITE_P(Converter, GifBad, testing::ValuesIn(badCases()),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Converter, GifBad, testing::ValuesIn(badCases()), CaseName());
 
 } // namespace

@@ -72,6 +72,16 @@ Outcome convertCaptured(const std::string& input, const std::string& output)
     return convertCaptured(input.c_str(), output.c_str());
 }
 
+void PrintTo(const RefusedFile& c, std::ostream* os) { *os << c.name; }
+
+void expectRefused(const RefusedFile& c, const std::filesystem::path& dir)
+{
+    writeFile(dir / "in", c.bytes);
+    Outcome outcome = convertCaptured(dir / "in", dir / "out.jpg");
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.messages, std::vector<std::string>{c.message});
+}
+
 Bytes referenceJpeg(const RgbImage& image, int densityUnit, int xDensity, int yDensity)
 {
     jpeg_compress_struct cinfo;

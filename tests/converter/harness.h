@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,30 @@ Bytes referenceJpeg(const RgbImage& image, int densityUnit = 0, int xDensity = 1
 std::filesystem::path scratchDir();
 
 int openDescriptorCount();
+
+// A file the converter refuses, and the one line it writes for it.
+struct RefusedFile {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+};
+void PrintTo(const RefusedFile& c, std::ostream* os);
+
+// Converts the case's file, written as dir/"in", to dir/"out.jpg": result 1
+// and the case's message alone on the error stream.
+void expectRefused(const RefusedFile& c, const std::filesystem::path& dir);
+
+// Test names from the cases' own names; "-", which a test name cannot
+// hold, becomes "m".
+struct CaseName {
+    template <typename Info>
+    std::string operator()(const Info& info) const
+    {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == '-') c = 'm';
+        return name;
+    }
+};
 
 } // namespace converter_test
