@@ -164,7 +164,8 @@ HRESULT invokeChecked(_ctlKanvo& target, const MemberSpec& member, WORD /*flags*
     }
 
     // What the thread's error information holds now belongs to an earlier
-    // failure; it must not pass for this call's.
+    // failure; it must not pass for this call's. (Our own object clears it
+    // too, but ITypeInfo::Invoke may be handed another implementation.)
     SetErrorInfo(0, nullptr);
     hr = member.call(target, frame.slots.data());
     if (FAILED(hr)) {

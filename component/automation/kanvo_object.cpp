@@ -1,7 +1,10 @@
 /*
  * The Kanvo COM object (kanvo_object.h). Nothing is thrown across an
  * operation: a C++ exception out of ctlKanvo becomes a failing HRESULT
- * with error information, like any other failure of a member.
+ * with error information, like any other failure of a member. Each
+ * operation starts with the thread's error information cleared, so a
+ * failure that sets none (a null argument address) never shows a caller
+ * an earlier failure's.
  */
 #include "component/automation/kanvo_object.h"
 
@@ -23,6 +26,7 @@ namespace {
 template <typename Call>
 HRESULT guarded(Call call)
 {
+    SetErrorInfo(0, nullptr);
     try {
         return call();
     } catch (const std::bad_alloc&) {

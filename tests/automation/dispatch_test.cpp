@@ -224,4 +224,15 @@ TEST_F(DispatchTest, MemberFailureReachesInterfaceCallerAsCodeAndErrorInfo)
     int16_t version = 0;
     EXPECT_EQ(object_->kanvVersion(&version), S_OK);
     EXPECT_EQ(version, 110);
+
+    // A failure that brings no information of its own must not hand the
+    // caller an earlier failure's.
+    raiseError(KANVO_E_FILENOTFOUND, u"stale");
+    BSTR in = SysAllocString(u"silent"), out = SysAllocString(u"x.bmp");
+    EXPECT_EQ(object_->kanvCopyBMP(&in, &out), E_FAIL);
+    info = nullptr;
+    EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);
+    if (info) info->Release();
+    SysFreeString(in);
+    SysFreeString(out);
 }
