@@ -30,8 +30,6 @@ namespace kanvo {
 
 namespace {
 
-constexpr size_t kMaxParams = 12;
-
 std::u16string_view nameOf(const OLECHAR* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 
 const MemberSpec* memberFor(DISPID id, WORD flags)

@@ -74,6 +74,11 @@ struct TypeLibrarySpec {
 
 extern const TypeLibrarySpec kTypeLibrary;
 
+// Room for every member's parameters, its result included (kanvDrawPie has
+// the most, eleven): the size of the fixed frames that a call through
+// Invoke and a FUNCDESC are built in.
+inline constexpr size_t kMaxParams = 12;
+
 inline std::span<const MemberSpec> members() { return kTypeLibrary.dualInterface->members; }
 
 // The members answering a dispatch identifier (two for a property with get

@@ -21,7 +21,6 @@ namespace {
 constexpr size_t kDispatchOperations = 7; // IUnknown's three and IDispatch's four
 constexpr HREFTYPE kInterfaceViewRef = 1;
 constexpr HREFTYPE kDispatchBaseRef = 2;  // IDispatch in the standard library, not served here
-constexpr size_t kMaxParams = 12;
 
 // One FUNCDESC with room for its parameters and the types they point at.
 struct FuncDescBlock {
