@@ -109,7 +109,8 @@ int parseHeaders(int fd, uint64_t fileBytes, BmpLayout& layout)
             // (none at all refuses the file below).
             count = uint32_t(std::min<uint64_t>(256, (layout.pixelOffset - layout.paletteOffset) / 4));
         }
-        if (count == 0 || layout.paletteOffset + uint64_t(count) * 4 > fileBytes) return EINVAL;
+        // The table must lie whole between the headers and the pixels.
+        if (count == 0 || layout.paletteOffset + uint64_t(count) * 4 > layout.pixelOffset) return EINVAL;
         layout.paletteCount = count;
     }
     return 0;

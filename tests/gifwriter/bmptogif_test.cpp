@@ -256,6 +256,11 @@ const BadInput kBadInputs[] = {
          writeFile(p, patched(bmp8(40, 40, {0xFF0000, 0x00FF00}, std::vector<uint8_t>(1600, 1)),
                               [](auto& b) { put32(b, 46, 0), put32(b, 10, 54); }));
      }},
+    {"pixels_inside_palette", [](const auto& p) {
+         // Sixteen entries declared, the pixels after the second.
+         writeFile(p, patched(bmp8(40, 40, {0xFF0000, 0x00FF00}, std::vector<uint8_t>(1600, 1)),
+                              [](auto& b) { put32(b, 46, 16); }));
+     }},
     {"info_header_past_end", [](const auto& p) { writeFile(p, patched(smallBmp(), [](auto& b) { put32(b, 14, 0x7FFFFFFFu); })); }},
     {"palette_index_out_of_range", [](const auto& p) {
          writeFile(p, bmp8(3, 2, {0xFF0000, 0x00FF00}, {0, 1, 0, 1, 5, 0}));
