@@ -53,14 +53,10 @@ int convert(const std::string& bmpName, const std::string& gifName)
 KANVO_API int32_t BMPTOGIF(BSTR* bmpName, BSTR* gifName)
 {
     const int callerErrno = errno;
-    std::string bmp, gif;
-    if (!nameOf(bmpName, bmp) || !nameOf(gifName, gif)) {
-        errno = EINVAL;
-        return 0;
-    }
     int err;
     try {
-        err = convert(bmp, gif);
+        std::string bmp, gif;
+        err = nameOf(bmpName, bmp) && nameOf(gifName, gif) ? convert(bmp, gif) : EINVAL;
     } catch (const std::bad_alloc&) {
         err = ENOMEM;
     } catch (...) {
