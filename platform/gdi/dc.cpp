@@ -42,9 +42,7 @@ HDC newContext(bool screen, HWND window)
         dc->bitmapHandle = defaultBitmap();
         dc->bitmap = findObject<Bitmap>(dc->bitmapHandle);
     }
-    HDC handle = handleTable().add(std::move(dc));
-    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return handle;
+    return handleTable().add(std::move(dc));
 }
 
 // Deselects everything and frees the context's handle.

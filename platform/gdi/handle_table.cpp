@@ -28,7 +28,10 @@ uint32_t HandleTable::add(std::shared_ptr<GdiObject> object)
         index = freeSlots_.front();
         freeSlots_.pop_front();
     } else {
-        if (slots_.size() >= kMaxSlots) return 0;
+        if (slots_.size() >= kMaxSlots) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 0;
+        }
         index = uint32_t(slots_.size());
         slots_.emplace_back();
     }

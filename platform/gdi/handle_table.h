@@ -26,7 +26,8 @@ class HandleTable {
 public:
     static constexpr uint32_t kMaxSlots = (1u << 20) - 1;
 
-    // A new handle for object, or 0 when the table is full.
+    // A new handle for object, or 0 with ERROR_NOT_ENOUGH_MEMORY set when
+    // the table is full.
     uint32_t add(std::shared_ptr<GdiObject> object);
     // The live object of that handle and type (ObjectType::Any for any), or
     // null; sets the last error to ERROR_INVALID_HANDLE when null.

@@ -29,16 +29,12 @@ HPEN CreatePen(int32_t style, int32_t width, COLORREF color)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    HPEN pen = handleTable().add(std::make_shared<Pen>(style, width, color));
-    if (!pen) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return pen;
+    return handleTable().add(std::make_shared<Pen>(style, width, color));
 }
 
 HBRUSH CreateSolidBrush(COLORREF color)
 {
-    HBRUSH brush = handleTable().add(std::make_shared<Brush>(color, false));
-    if (!brush) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return brush;
+    return handleTable().add(std::make_shared<Brush>(color, false));
 }
 
 HBITMAP CreateSurfaceBitmap(int32_t width, int32_t height)
@@ -58,9 +54,7 @@ HBITMAP CreateSurfaceBitmap(int32_t width, int32_t height)
     fillPixels(bitmap->pixels.get(), count, 0x00FFFFFFu);
     bitmap->width = width;
     bitmap->height = height;
-    HBITMAP handle = handleTable().add(std::move(bitmap));
-    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return handle;
+    return handleTable().add(std::move(bitmap));
 }
 
 BOOL GetSurfacePixels(HBITMAP handle, SurfacePixels* out)

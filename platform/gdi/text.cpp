@@ -79,9 +79,7 @@ HFONT CreateFontA(int32_t height, int32_t width, int32_t escapement, int32_t ori
         SetLastError(ERROR_INVALID_PARAMETER); // no font installed
         return 0;
     }
-    HFONT handle = handleTable().add(std::make_shared<FontObject>(std::move(request), std::move(resolved)));
-    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return handle;
+    return handleTable().add(std::make_shared<FontObject>(std::move(request), std::move(resolved)));
 }
 
 BOOL GetTextExtentPointA(HDC hdc, const char* text, int32_t count, SIZE* size)
