@@ -124,6 +124,21 @@ HRESULT defaultValue(const VARIANT& object, uint16_t flags, VARIANT& value)
     return S_OK;
 }
 
+// An object read as its default property's value: read gets the by-value
+// view of that value, with flags that stop it following a further object.
+template <typename Read>
+HRESULT throughDefaultValue(const VARIANT& object, uint16_t flags, Read read)
+{
+    VARIANT value;
+    HRESULT hr = defaultValue(object, flags, value);
+    if (FAILED(hr)) return hr;
+    VARIANT view;
+    hr = dereference(value, view);
+    if (SUCCEEDED(hr)) hr = read(view, uint16_t(flags | VARIANT_NOVALUEPROP));
+    VariantClear(&value);
+    return hr;
+}
+
 HRESULT numberFromText(BSTR text, Number& number)
 {
     automation::NumberTextError error;
@@ -175,17 +190,9 @@ HRESULT toNumber(const VARIANT& v, uint16_t flags, Number& number)
     case VT_R8: case VT_DATE: number = realNumber(v.dblVal); return S_OK;
     case VT_CY: number = realNumber(static_cast<double>(v.llVal) / kCurrencyScale); return S_OK;
     case VT_BSTR: return numberFromText(v.bstrVal, number);
-    case VT_DISPATCH: case VT_UNKNOWN: {
-        VARIANT value;
-        HRESULT hr = defaultValue(v, flags, value);
-        if (SUCCEEDED(hr)) {
-            VARIANT view;
-            hr = dereference(value, view);
-            if (SUCCEEDED(hr)) hr = toNumber(view, flags | VARIANT_NOVALUEPROP, number);
-            VariantClear(&value);
-        }
-        return hr;
-    }
+    case VT_DISPATCH: case VT_UNKNOWN:
+        return throughDefaultValue(v, flags,
+                                   [&](const VARIANT& view, uint16_t f) { return toNumber(view, f, number); });
     default: return DISP_E_TYPEMISMATCH; // VT_NULL, VT_ERROR
     }
 }
@@ -248,17 +255,9 @@ HRESULT toText(const VARIANT& v, uint16_t flags, std::u16string& text)
         return S_OK;
     case VT_R4: text = automation::formatReal(v.fltVal, 7); return S_OK;
     case VT_R8: text = automation::formatReal(v.dblVal, 15); return S_OK;
-    case VT_DISPATCH: case VT_UNKNOWN: {
-        VARIANT value;
-        HRESULT hr = defaultValue(v, flags, value);
-        if (SUCCEEDED(hr)) {
-            VARIANT view;
-            hr = dereference(value, view);
-            if (SUCCEEDED(hr)) hr = toText(view, flags | VARIANT_NOVALUEPROP, text);
-            VariantClear(&value);
-        }
-        return hr;
-    }
+    case VT_DISPATCH: case VT_UNKNOWN:
+        return throughDefaultValue(v, flags,
+                                   [&](const VARIANT& view, uint16_t f) { return toText(view, f, text); });
     case VT_I2: case VT_I4: case VT_INT: case VT_UI4: case VT_UINT: case VT_I1: case VT_UI1: case VT_UI2:
     case VT_I8: case VT_UI8: {
         Number n;
