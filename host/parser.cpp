@@ -462,38 +462,42 @@ private:
     ExprPtr expression()
     {
         Nested guard(*this);
-        return xorLevel();
+        return binaryLevel(0);
     }
 
-    ExprPtr xorLevel()
+    // The left-associative binary operators, loosest level first. Not
+    // stands between And and the comparisons, unary minus below * and /.
+    static constexpr size_t kLevels = 9;
+    static constexpr size_t kComparisonLevel = 3;
+    static constexpr std::u16string_view kBinaryLevels[kLevels][7] = {
+        {u"xor"}, {u"or"}, {u"and"}, {u"is", u"=", u"<>", u"<", u">", u"<=", u">="},
+        {u"&"}, {u"+", u"-"}, {u"mod"}, {u"\\"}, {u"*", u"/"},
+    };
+
+    // The operator of the level that the next token is, if any.
+    bool binaryOperator(size_t level) const
     {
-        ExprPtr left = orLevel();
-        while (isKeyword(u"xor")) {
-            Place at = here();
-            next();
-            left = binary(u"xor", std::move(left), orLevel(), at);
-        }
-        return left;
+        const Token& t = peek();
+        if (t.kind != TokenKind::Keyword && t.kind != TokenKind::Operator) return false;
+        for (std::u16string_view op : kBinaryLevels[level])
+            if (!op.empty() && t.text == op) return true;
+        return false;
     }
 
-    ExprPtr orLevel()
+    ExprPtr operandOf(size_t level)
     {
-        ExprPtr left = andLevel();
-        while (isKeyword(u"or")) {
-            Place at = here();
-            next();
-            left = binary(u"or", std::move(left), andLevel(), at);
-        }
-        return left;
+        if (level + 1 == kLevels) return negation();
+        if (level + 1 == kComparisonLevel) return notLevel();
+        return binaryLevel(level + 1);
     }
 
-    ExprPtr andLevel()
+    ExprPtr binaryLevel(size_t level)
     {
-        ExprPtr left = notLevel();
-        while (isKeyword(u"and")) {
+        ExprPtr left = operandOf(level);
+        while (binaryOperator(level)) {
             Place at = here();
-            next();
-            left = binary(u"and", std::move(left), notLevel(), at);
+            std::u16string op = next().text;
+            left = binary(std::move(op), std::move(left), operandOf(level), at);
         }
         return left;
     }
@@ -506,85 +510,7 @@ private:
             Nested guard(*this);
             return unary(u"not", notLevel(), at);
         }
-        return comparison();
-    }
-
-    ExprPtr comparison()
-    {
-        ExprPtr left = concatenation();
-        for (;;) {
-            Place at = here();
-            if (isKeyword(u"is")) {
-                next();
-                left = binary(u"is", std::move(left), concatenation(), at);
-                continue;
-            }
-            bool found = false;
-            for (std::u16string_view op : {u"=", u"<>", u"<", u">", u"<=", u">="}) {
-                if (isOperator(op)) {
-                    next();
-                    left = binary(std::u16string(op), std::move(left), concatenation(), at);
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) return left;
-        }
-    }
-
-    ExprPtr concatenation()
-    {
-        ExprPtr left = additive();
-        while (isOperator(u"&")) {
-            Place at = here();
-            next();
-            left = binary(u"&", std::move(left), additive(), at);
-        }
-        return left;
-    }
-
-    ExprPtr additive()
-    {
-        ExprPtr left = modulo();
-        while (isOperator(u"+") || isOperator(u"-")) {
-            Place at = here();
-            std::u16string op = next().text;
-            left = binary(op, std::move(left), modulo(), at);
-        }
-        return left;
-    }
-
-    ExprPtr modulo()
-    {
-        ExprPtr left = integerDivision();
-        while (isKeyword(u"mod")) {
-            Place at = here();
-            next();
-            left = binary(u"mod", std::move(left), integerDivision(), at);
-        }
-        return left;
-    }
-
-    ExprPtr integerDivision()
-    {
-        ExprPtr left = multiplicative();
-        while (isOperator(u"\\")) {
-            Place at = here();
-            next();
-            left = binary(u"\\", std::move(left), multiplicative(), at);
-        }
-        return left;
-    }
-
-    ExprPtr multiplicative()
-    {
-        ExprPtr left = negation();
-        while (isOperator(u"*") || isOperator(u"/")) {
-            Place at = here();
-            std::u16string op = next().text;
-            left = binary(op, std::move(left), negation(), at);
-        }
-        return left;
+        return binaryLevel(kComparisonLevel);
     }
 
     ExprPtr negation()

@@ -39,6 +39,10 @@ const ScriptCase kArithmetic[] = {
      "3|-3|1|-1|4|"},
     {"power_and_precedence", W("2 ^ 3 ^ 2") W("-2 ^ 2") W("2 ^ -1") W("1 + 2 * 3") W("(1 + 2) * 3"),
      "64|-4|0.5|7|9|"},
+    {"precedence_of_every_level",
+     W("True Or False Xor True") W("False And True Or True") W("Not 1 = 2 And 3 = 3") W("1 & 2 = 12") W("1 + 2 & 3")
+         W("5 - 3 Mod 2") W("7 Mod 4 \\ 2") W("2 * 3 \\ 4") W("-3 * 2") W("Nothing Is Nothing = True"),
+     "False|True|True|True|33|4|1|1|-6|True|"},
     {"string_plus_number", W("\"3\" + 4") W("\"3\" + \"4\"") W("3 & 4") W("TypeName(\"3\" + 4)"),
      "7|34|34|Double|"},
     {"empty_arithmetic", W("TypeName(Empty + Empty)") W("x + 1") W("\"a\" & x & \"b\""), "Integer|1|ab|"},
