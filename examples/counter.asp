@@ -9,8 +9,11 @@ Dim kanvo, hits, digits, i, x, outDir
 outDir = Request.QueryString("out")
 If outDir = "" Then outDir = Server.MapPath("out")
 hits = Request.QueryString("hits")
-If hits = "" Or Not IsNumeric(hits) Then hits = 1234
-hits = CLng(hits) + 1
+If Not IsNumeric(hits) Then hits = 1234
+hits = Int(CDbl(hits)) + 1
+' Six tiles: past 999999 (or below 0) the count starts again at 0, as an
+' odometer would.
+If hits < 0 Or hits > 999999 Then hits = 0
 digits = Right("000000" & hits, 6)
 
 Set kanvo = Server.CreateObject("Kanvo.ctlKanvo")

@@ -16,10 +16,10 @@ start = 0
 Set kanvo = Server.CreateObject("Kanvo.ctlKanvo")
 kanvo.kanvLoadImage Server.MapPath("img/pie_bg.png")
 kanvo.kanvSetTextMode 1
-Slice "North 40%", 40, RGB(220, 60, 60)
-Slice "East 25%", 25, RGB(60, 160, 60)
-Slice "South 20%", 20, RGB(60, 90, 220)
-Slice "West 15%", 15, RGB(240, 190, 40)
+Slice "Rent 40%", 40, RGB(220, 60, 60)
+Slice "Food 25%", 25, RGB(60, 160, 60)
+Slice "Travel 20%", 20, RGB(60, 90, 220)
+Slice "Other 15%", 15, RGB(240, 190, 40)
 kanvo.kanvSaveImage outDir & "/pie.gif"
 kanvo.kanvClearBuffer
 

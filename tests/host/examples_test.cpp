@@ -219,6 +219,17 @@ TEST_F(ExamplesTest, HitCounterShowsTheNextCount)
     for (int y = 4; y < 30; ++y)
         for (int x = 3 + 5 * 21; x < 3 + 6 * 21; ++x) green |= (p.at(x, y) >> 8 & 0xFF) > 160;
     EXPECT_TRUE(green);
+
+    // Counts that six tiles cannot show start again at 0; text that is no
+    // number gives the page's own start.
+    const std::pair<const char*, const char*> odd[] = {
+        {"hits=999999", "alt=\"0\""}, {"hits=-5", "alt=\"0\""}, {"hits=1e10", "alt=\"0\""},
+        {"hits=2.7", "alt=\"3\""}, {"hits=lots", "alt=\"1235\""}};
+    for (const auto& [query, alt] : odd) {
+        Outcome o = page("counter.asp", query);
+        EXPECT_EQ(o.exitCode, 0) << query << ": " << o.err;
+        EXPECT_NE(o.out.find(alt), std::string::npos) << query << ": " << o.out;
+    }
 }
 
 TEST_F(ExamplesTest, ButtonIsAsWideAsItsMeasuredLabel)
@@ -250,7 +261,7 @@ TEST_F(ExamplesTest, PieChartWithLabels)
 {
     Outcome r = page("pie.asp");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("North 40% at"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Rent 40% at"), std::string::npos) << r.out;
     Picture p;
     ASSERT_TRUE(decodeGif(work / "out" / "pie.gif", p));
     ASSERT_EQ(p.width, 320);
