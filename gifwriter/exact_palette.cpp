@@ -3,6 +3,8 @@
 // photograph costs little more than its first few rows.
 #include "gifwriter/exact_palette.h"
 
+#include "gifwriter/color_key.h"
+
 #include <array>
 
 namespace gifwriter {
@@ -15,8 +17,6 @@ struct ColorTable {
     std::array<uint32_t, kSlots> keys;
     std::array<uint8_t, kSlots> values;
     ColorTable() { keys.fill(kEmpty); }
-
-    static size_t slotOf(uint32_t key) { return (key * 2654435761u) >> 23; }
 };
 
 } // namespace
@@ -34,13 +34,13 @@ bool buildExactPalette(const RgbImage& image, IndexedImage& out)
     uint32_t lastKey = kEmpty;
     uint8_t lastIndex = 0;
     for (size_t i = 0; i < pixels; ++i, p += 3) {
-        uint32_t key = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        const uint32_t key = colorKey(p);
         // Drawn pictures come in runs of one colour.
         if (key == lastKey) {
             out.indices[i] = lastIndex;
             continue;
         }
-        size_t slot = ColorTable::slotOf(key);
+        size_t slot = firstSlot(key, kSlots);
         while (table.keys[slot] != kEmpty && table.keys[slot] != key) slot = (slot + 1) & (kSlots - 1);
         if (table.keys[slot] == kEmpty) {
             if (out.palette.size() == kMaxColors) return false;

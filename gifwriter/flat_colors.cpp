@@ -4,6 +4,8 @@
 // only make the list shorter.
 #include "gifwriter/flat_colors.h"
 
+#include "gifwriter/color_key.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,9 +17,6 @@ constexpr size_t kMinShareDivisor = 500;
 constexpr size_t kTableSlots = 8192;
 constexpr uint32_t kNoColor = 0xFFFFFFFF;
 
-uint32_t keyOf(const uint8_t* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; }
-size_t hashOf(uint32_t key, size_t slots) { return size_t((key * 2654435761u) >> 8) & (slots - 1); }
-
 } // namespace
 
 std::vector<Rgb> findFlatColors(const RgbImage& image, size_t maxColors)
@@ -26,7 +25,7 @@ std::vector<Rgb> findFlatColors(const RgbImage& image, size_t maxColors)
     std::vector<uint64_t> counts(kTableSlots, 0);
     size_t used = 0;
     auto add = [&](uint32_t key, uint64_t run) {
-        size_t slot = hashOf(key, kTableSlots);
+        size_t slot = firstSlot(key, kTableSlots);
         while (keys[slot] != kNoColor && keys[slot] != key) slot = (slot + 1) & (kTableSlots - 1);
         if (keys[slot] == kNoColor) {
             if (used * 2 >= kTableSlots) return; // keep probes short
@@ -40,9 +39,9 @@ std::vector<Rgb> findFlatColors(const RgbImage& image, size_t maxColors)
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* row = image.rgb.data() + size_t(y) * width * 3;
         for (size_t x = 0; x < width;) {
-            const uint32_t key = keyOf(row + x * 3);
+            const uint32_t key = colorKey(row + x * 3);
             size_t end = x + 1;
-            while (end < width && keyOf(row + end * 3) == key) ++end;
+            while (end < width && colorKey(row + end * 3) == key) ++end;
             if (end - x >= size_t(kMinRun)) add(key, end - x);
             x = end;
         }
@@ -65,8 +64,8 @@ ColorSet::ColorSet(const std::vector<Rgb>& colors)
     std::fill(std::begin(keys_), std::end(keys_), kEmpty);
     for (const Rgb& c : colors) {
         if (size_ == kSlots / 2) break; // half full keeps every probe short
-        uint32_t key = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-        size_t slot = hashOf(key, kSlots);
+        const uint32_t key = colorKey(c);
+        size_t slot = firstSlot(key, kSlots);
         while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (kSlots - 1);
         if (keys_[slot] == kEmpty) ++size_;
         keys_[slot] = key;
@@ -75,8 +74,8 @@ ColorSet::ColorSet(const std::vector<Rgb>& colors)
 
 bool ColorSet::contains(const uint8_t* rgb) const
 {
-    const uint32_t key = keyOf(rgb);
-    for (size_t slot = hashOf(key, kSlots);; slot = (slot + 1) & (kSlots - 1)) {
+    const uint32_t key = colorKey(rgb);
+    for (size_t slot = firstSlot(key, kSlots);; slot = (slot + 1) & (kSlots - 1)) {
         if (keys_[slot] == key) return true;
         if (keys_[slot] == kEmpty) return false;
     }
