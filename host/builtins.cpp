@@ -93,7 +93,9 @@ double dateArg(const Value& v)
 Value datePart(const Value& v, int CivilTime::*field)
 {
     if (v.isNull()) return v;
-    return Value::integer(int16_t(civilFromSerial(dateArg(v)).*field));
+    double serial = dateArg(v);
+    if (!inDateRange(serial)) throw scriptError(kErrOverflow);
+    return Value::integer(int16_t(civilFromSerial(serial).*field));
 }
 
 // The generator of the dialect: a 24-bit linear congruential sequence.

@@ -14,6 +14,11 @@ struct CivilTime {
     int hour = 0, minute = 0, second = 0;
 };
 
+// The dates the dialect holds: 1 January 100 to 31 December 9999, 23:59:59.
+constexpr double kFirstSerial = -657434.0;
+constexpr double kLastSerial = 2958465.0 + 86399.0 / 86400.0;
+inline bool inDateRange(double serial) { return serial >= kFirstSerial && serial <= kLastSerial; }
+
 CivilTime civilFromSerial(double serial);
 double serialFromCivil(const CivilTime& t);
 // The current local time as a serial date.

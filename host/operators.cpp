@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "host/date_serial.h"
 #include "host/script_error.h"
 #include "host/script_object.h"
 
@@ -25,11 +26,18 @@ Rank rankOf(const Value& v)
 
 bool smallInteger(const Value& v) { return rankOf(v) == Rank::Integer && !v.isString(); }
 
+// A date result outside the dialect's calendar overflows.
+Value dateResult(double serial)
+{
+    if (!inDateRange(serial)) throw scriptError(kErrOverflow);
+    return Value::date(serial);
+}
+
 Value widened(double n, Rank rank)
 {
     if (!std::isfinite(n)) throw scriptError(kErrOverflow);
     if (rank == Rank::Double) return Value::dbl(n);
-    if (rank == Rank::Date) return Value::date(n);
+    if (rank == Rank::Date) return dateResult(n);
     if (rank == Rank::Integer && n >= -32768 && n <= 32767) return Value::integer(int16_t(n));
     if (n >= -2147483648.0 && n <= 2147483647.0) return Value::longValue(int32_t(n));
     return Value::dbl(n);
@@ -183,7 +191,7 @@ Value unaryOperation(std::u16string_view op, const Value& v)
         case VarType::Boolean:
         case VarType::Integer: return widened(-double(v.intRaw()), Rank::Integer);
         case VarType::Long: return widened(-double(v.intRaw()), Rank::Long);
-        case VarType::Date: return Value::date(-v.doubleRaw());
+        case VarType::Date: return dateResult(-v.doubleRaw());
         default: return Value::dbl(-v.toDouble());
         }
     }
