@@ -7,7 +7,10 @@
  * into the caller's variable; anything else is coerced into a temporary.
  * When the caller passed a reference to a variant (VT_BYREF | VT_VARIANT,
  * as script engines do for their variables), an in/out parameter's final
- * value is stored back into that variant after a successful call. An
+ * value is stored back into that variant after a successful call, if the
+ * member changed it: an argument the member left alone keeps the caller's
+ * value and type (a loop variable of 0.5 passed as a coordinate must not
+ * come back as the 0 it was coerced to). An
  * argument that cannot be coerced stops the call before the member runs,
  * with its DISPPARAMS index in argErr.
  *
@@ -83,21 +86,39 @@ void fillException(EXCEPINFO* excepInfo, HRESULT code)
     }
 }
 
-// The call's temporaries: one owned variant per parameter, cleared however
-// the call ends.
+// The call's temporaries: one owned variant per parameter, and for each
+// one to be stored back its value as the member received it; all cleared
+// however the call ends.
 struct CallFrame {
     std::array<VARIANT, kMaxParams> temporaries;
+    std::array<VARIANT, kMaxParams> received;
     std::array<VARIANT*, kMaxParams> writeBack{};
     std::array<ArgSlot, kMaxParams> slots{};
     CallFrame()
     {
         for (VARIANT& v : temporaries) VariantInit(&v);
+        for (VARIANT& v : received) VariantInit(&v);
     }
     ~CallFrame()
     {
         for (VARIANT& v : temporaries) VariantClear(&v);
+        for (VARIANT& v : received) VariantClear(&v);
     }
 };
+
+// Two values of one parameter type (VT_I2, VT_I4 or VT_BSTR) are the same;
+// a null BSTR is the empty text.
+bool sameValue(const VARIANT& a, const VARIANT& b)
+{
+    switch (a.vt) {
+    case VT_I2: return a.iVal == b.iVal;
+    case VT_I4: return a.lVal == b.lVal;
+    default: {
+        UINT bytes = SysStringByteLen(a.bstrVal);
+        return bytes == SysStringByteLen(b.bstrVal) && (bytes == 0 || std::memcmp(a.bstrVal, b.bstrVal, bytes) == 0);
+    }
+    }
+}
 
 HRESULT checkNamedArguments(const MemberSpec& member, const DISPPARAMS& params)
 {
@@ -131,7 +152,11 @@ HRESULT prepareArgument(const ParamSpec& param, VARIANT& arg, CallFrame& frame, 
     HRESULT hr = VariantChangeType(&temporary, &arg, 0, param.vt);
     if (FAILED(hr)) return hr == DISP_E_OVERFLOW || hr == E_OUTOFMEMORY ? hr : DISP_E_TYPEMISMATCH;
     frame.slots[position] = slotInto(temporary, param.vt, false);
-    frame.writeBack[position] = writeBack;
+    if (writeBack) {
+        hr = VariantCopy(&frame.received[position], &temporary);
+        if (FAILED(hr)) return hr;
+        frame.writeBack[position] = writeBack;
+    }
     return S_OK;
 }
 
@@ -172,7 +197,8 @@ HRESULT invokeChecked(_ctlKanvo& target, const MemberSpec& member, WORD /*flags*
         return DISP_E_EXCEPTION;
     }
     for (size_t i = 0; i < argumentCount; ++i) {
-        if (VARIANT* destination = frame.writeBack[i]) {
+        VARIANT* destination = frame.writeBack[i];
+        if (destination && !sameValue(frame.received[i], frame.temporaries[i])) {
             VariantClear(destination);
             *destination = frame.temporaries[i];
             VariantInit(&frame.temporaries[i]);

@@ -152,6 +152,37 @@ TEST_F(DispatchTest, ReferencesOfTheDeclaredTypeArePassedStraightThrough)
     EXPECT_EQ(bad.argErr, 1u);
 }
 
+TEST_F(DispatchTest, ArgumentsTheMemberLeavesAloneKeepTheCallersValueAndType)
+{
+    // A loop variable stepping by halves, passed as a coordinate, must not
+    // come back rounded (0.5 would become 0 and the loop never end).
+    VARIANT x = r8(0.5), thick = r8(0.4), pen = text(u"255");
+    std::vector<VARIANT> line = {refTo(&x), i2(2), i2(3), i2(4), refTo(&thick), refTo(&pen)};
+    CallResult r = invoke(kDrawLine, DISPATCH_METHOD, line);
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(lastFakeCall().args, (std::vector<std::string>{"I2:0", "I2:2", "I2:3", "I2:4", "I2:0", "I4:255"}));
+    EXPECT_EQ(x.vt, VT_R8);
+    EXPECT_EQ(x.dblVal, 0.5);
+    EXPECT_EQ(thick.vt, VT_R8);
+    EXPECT_EQ(thick.dblVal, 0.4);
+    ASSERT_EQ(pen.vt, VT_BSTR);
+    EXPECT_EQ(narrow(pen.bstrVal), "255");
+    clear(r);
+
+    // A text written back unchanged leaves the variable as it was too.
+    VARIANT in = text(u"keep"), out = i4(42);
+    BSTR original = in.bstrVal;
+    r = invoke(0x6003000D, DISPATCH_METHOD, {refTo(&in), refTo(&out)});
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(lastFakeCall().args, (std::vector<std::string>{"BSTR:keep", "BSTR:42"}));
+    EXPECT_EQ(in.bstrVal, original);
+    EXPECT_EQ(out.vt, VT_I4);
+    EXPECT_EQ(out.lVal, 42);
+    VariantClear(&pen);
+    VariantClear(&in);
+    clear(r);
+}
+
 TEST_F(DispatchTest, PropertyPutThenGet)
 {
     VARIANT value = text(u"/srv/www/img/");

@@ -49,6 +49,27 @@ HRESULT record(const char* member, Args... args)
     return S_OK;
 }
 
+// Notes 16- and 32-bit values and leaves them as they are, as the real
+// drawing calls do.
+template <typename... Args>
+HRESULT recordUnchanged(const char* member, Args... values)
+{
+    FakeCall& call = lastFakeCall();
+    call.member = member;
+    call.args.clear();
+    (call.args.push_back((sizeof *values == 2 ? "I2:" : "I4:") + std::to_string(*values)), ...);
+    return S_OK;
+}
+
+// Stores a new BSTR of the same text, as the real text methods write back
+// text the code page holds.
+void rewriteSame(BSTR* v)
+{
+    BSTR same = SysAllocStringLen(*v, SysStringLen(*v));
+    SysFreeString(*v);
+    *v = same;
+}
+
 } // namespace
 
 FakeCall& lastFakeCall()
@@ -106,6 +127,7 @@ HRESULT ctlKanvo::kanvLoadImage(BSTR* imageName)
 HRESULT ctlKanvo::kanvDrawLine(int16_t* tx1, int16_t* ty1, int16_t* tx2, int16_t* ty2, int16_t* thick,
                                int32_t* penColor)
 {
+    if (*thick == 0) return recordUnchanged("kanvDrawLine", tx1, ty1, tx2, ty2, thick, penColor);
     return record("kanvDrawLine", tx1, ty1, tx2, ty2, thick, penColor);
 }
 
@@ -168,6 +190,12 @@ HRESULT ctlKanvo::kanvSaveImage(BSTR* imageName) { return record("kanvSaveImage"
 HRESULT ctlKanvo::kanvCopyBMP(BSTR* inName, BSTR* outName)
 {
     if (narrow(*inName) == "silent") return E_FAIL;
+    if (narrow(*inName) == "keep") {
+        lastFakeCall() = {"kanvCopyBMP", {"BSTR:keep", "BSTR:" + narrow(*outName)}};
+        rewriteSame(inName);
+        rewriteSame(outName);
+        return S_OK;
+    }
     return record("kanvCopyBMP", inName, outName);
 }
 HRESULT ctlKanvo::kanvClearBuffer() { return record("kanvClearBuffer"); }

@@ -5,7 +5,9 @@
 // "R:" + fullName, scratchPath as stored ("C:\" at first).
 // kanvLoadImage("missing" or "/nonexistent/...") fails with "File not found"
 // and changes nothing; kanvCopyBMP("silent", ...) fails with E_FAIL and
-// leaves no error information. Its destructor notes what DllCanUnloadNow
+// leaves no error information. Like the real members, kanvDrawLine with
+// thick 0 changes no argument, and kanvCopyBMP("keep", ...) stores back new
+// strings of the same texts. Its destructor notes what DllCanUnloadNow
 // answered while it ran.
 #pragma once
 
