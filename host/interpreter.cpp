@@ -234,33 +234,24 @@ void Interpreter::assign(const Expr& target, Value value, bool isSet)
         *v = std::move(value);
         return;
     }
-    case ExprKind::Member: {
-        std::shared_ptr<ScriptObject> object = objectOf(*target.left);
-        std::vector<Argument> args(1);
-        args[0].value = std::move(value);
+    case ExprKind::Member:
+    case ExprKind::Call: {
+        // obj.member = v, or obj.member(args) = v: a property put with the
+        // value as its last argument.
+        bool indexed = target.kind == ExprKind::Call;
+        if (indexed && target.left->kind != ExprKind::Member) break;
+        const Expr& member = indexed ? *target.left : target;
+        std::shared_ptr<ScriptObject> object = objectOf(*member.left);
+        std::vector<Argument> args = indexed ? objectArguments(target.args) : std::vector<Argument>();
+        args.push_back({std::move(value), nullptr});
         try {
-            object->invoke(target.name, InvokeKind::Put, args);
+            object->invoke(member.name, InvokeKind::Put, args);
         } catch (ScriptError& e) {
-            placeError(e, target.at);
+            placeError(e, member.at);
             throw;
         }
         return;
     }
-    case ExprKind::Call:
-        if (target.left->kind == ExprKind::Member) {
-            const Expr& member = *target.left;
-            std::shared_ptr<ScriptObject> object = objectOf(*member.left);
-            std::vector<Argument> args = objectArguments(target.args);
-            args.push_back({std::move(value), nullptr});
-            try {
-                object->invoke(member.name, InvokeKind::Put, args);
-            } catch (ScriptError& e) {
-                placeError(e, member.at);
-                throw;
-            }
-            return;
-        }
-        break;
     default:
         break;
     }
