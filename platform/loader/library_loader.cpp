@@ -22,7 +22,6 @@ namespace loader {
 namespace {
 
 thread_local uint32_t tLastLibraryError = 0;
-thread_local std::string tLastLoadFailure;
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -107,15 +106,7 @@ Module loadLibrary(std::string_view libraryName)
         return module;
     }
     std::string file = sharedObjectName(libraryName);
-    if (file.empty()) {
-        tLastLoadFailure = "not a library name: " + std::string(libraryName);
-        return module;
-    }
-    module.handle = openShared(file);
-    if (!module.handle) {
-        const char* why = dlerror();
-        tLastLoadFailure = why ? why : file;
-    }
+    if (!file.empty()) module.handle = openShared(file);
     return module;
 }
 
@@ -133,11 +124,7 @@ void* findEntry(const Module& module, std::string_view entryName)
     return dlsym(module.handle, name.c_str());
 }
 
-std::string lastLoadFailure() { return tLastLoadFailure; }
-
 uint32_t lastLibraryError() { return tLastLibraryError; }
-
-void setLastLibraryError(uint32_t code) { tLastLibraryError = code; }
 
 void beforeCall(bool builtin)
 {

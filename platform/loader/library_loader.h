@@ -33,18 +33,14 @@ struct Module {
 std::string sharedObjectName(std::string_view libraryName);
 
 // Loads a library by name. An empty module when the name is of no known form
-// or the dynamic linker cannot load it (lastLoadFailure then says why).
+// or the dynamic linker cannot load it.
 Module loadLibrary(std::string_view libraryName);
 
 // The address of an entry point by its exact name, or nullptr.
 void* findEntry(const Module& module, std::string_view entryName);
 
-// The dynamic linker's message for this thread's last failed loadLibrary.
-std::string lastLoadFailure();
-
-// The last library error of this thread, and its recording.
+// The last library error of this thread.
 uint32_t lastLibraryError();
-void setLastLibraryError(uint32_t code);
 
 // Around an outside call: beforeCall clears errno for a shared object;
 // afterCall records the module's error code as the thread's last library
