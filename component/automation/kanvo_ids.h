@@ -14,7 +14,7 @@ extern KANVO_EXPORT const IID IID__ctlKanvo;    // {E4646FBE-BC39-11D1-A1D7-0200
 
 namespace kanvo {
 
-inline constexpr const char16_t* kProgId = u"Kanvo.ctlKanvo";
+inline constexpr char kProgId[] = "Kanvo.ctlKanvo"; // library name, a dot, class name
 inline constexpr WORD kTypeLibMajor = 1;
 inline constexpr WORD kTypeLibMinor = 0;
 inline constexpr LCID kTypeLibLocale = 0;

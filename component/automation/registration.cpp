@@ -17,8 +17,6 @@
 
 namespace {
 
-const char kProgIdText[] = "Kanvo.ctlKanvo";
-
 // File names in the message are bytes; each becomes one character.
 HRESULT failRegistration(HRESULT code, const std::string& message)
 {
@@ -55,7 +53,7 @@ HRESULT DllRegisterServer(void)
         std::string error;
         if (!ownLibraryPath(record.libraryPath, error)) return failRegistration(SELFREG_E_CLASS, error);
         record.clsid = CLSID_ctlKanvo;
-        record.progId = kProgIdText;
+        record.progId = kanvo::kProgId;
         record.threadingModel = "Apartment";
         record.typeLib = LIBID_Kanvo;
         record.typeLibVersion = std::to_string(kanvo::kTypeLibMajor) + "." + std::to_string(kanvo::kTypeLibMinor);
@@ -73,7 +71,7 @@ HRESULT DllUnregisterServer(void)
 {
     try {
         std::string error;
-        HRESULT hr = automation::unregisterClass(CLSID_ctlKanvo, kProgIdText, error);
+        HRESULT hr = automation::unregisterClass(CLSID_ctlKanvo, kanvo::kProgId, error);
         return FAILED(hr) ? failRegistration(hr, error) : S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
