@@ -17,13 +17,6 @@
 
 namespace {
 
-// File names in the message are bytes; each becomes one character.
-HRESULT failRegistration(HRESULT code, const std::string& message)
-{
-    std::u16string text;
-    for (unsigned char c : message) text += static_cast<char16_t>(c);
-    return raiseError(code, text, u"Kanvo");
-}
 
 // The file this code was loaded from, made absolute; the dynamic linker
 // reports it as it was opened, which may be relative.
@@ -51,7 +44,7 @@ HRESULT DllRegisterServer(void)
     try {
         automation::ClassRecord record;
         std::string error;
-        if (!ownLibraryPath(record.libraryPath, error)) return failRegistration(SELFREG_E_CLASS, error);
+        if (!ownLibraryPath(record.libraryPath, error)) return raiseByteError(SELFREG_E_CLASS, error, u"Kanvo");
         record.clsid = CLSID_ctlKanvo;
         record.progId = kanvo::kProgId;
         record.threadingModel = "Apartment";
@@ -59,7 +52,7 @@ HRESULT DllRegisterServer(void)
         record.typeLibVersion = std::to_string(kanvo::kTypeLibMajor) + "." + std::to_string(kanvo::kTypeLibMinor);
         record.interfaceId = IID__ctlKanvo;
         HRESULT hr = automation::registerClass(record, error);
-        return FAILED(hr) ? failRegistration(hr, error) : S_OK;
+        return FAILED(hr) ? raiseByteError(hr, error, u"Kanvo") : S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
@@ -72,7 +65,7 @@ HRESULT DllUnregisterServer(void)
     try {
         std::string error;
         HRESULT hr = automation::unregisterClass(CLSID_ctlKanvo, kanvo::kProgId, error);
-        return FAILED(hr) ? failRegistration(hr, error) : S_OK;
+        return FAILED(hr) ? raiseByteError(hr, error, u"Kanvo") : S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {

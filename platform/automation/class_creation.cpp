@@ -17,15 +17,6 @@ namespace {
 
 using GetClassObjectEntry = HRESULT (*)(REFCLSID, REFIID, void**);
 
-// Messages carry file names as bytes; each byte becomes one character, which
-// keeps ASCII exact and never fails on a name that is not UTF-8.
-HRESULT fail(HRESULT code, const std::string& message, const char16_t* source)
-{
-    std::u16string text;
-    for (unsigned char c : message) text += static_cast<char16_t>(c);
-    return raiseError(code, text, source);
-}
-
 std::string printable(const char* text) { return text ? text : "unknown error"; }
 
 } // namespace
@@ -37,12 +28,13 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid)
         std::string name;
         for (const OLECHAR* p = progId; *p; ++p) {
             // Anything beyond ASCII is no valid name; keep it out of the file name.
-            if (*p > 0x7F || name.size() > 64) return fail(CO_E_CLASSSTRING, "invalid programmatic name", u"CLSIDFromProgID");
+            if (*p > 0x7F || name.size() > 64)
+                return raiseByteError(CO_E_CLASSSTRING, "invalid programmatic name", u"CLSIDFromProgID");
             name += static_cast<char>(*p);
         }
         std::string error;
         HRESULT hr = automation::findProgId(name, *clsid, error);
-        if (FAILED(hr)) return fail(hr, error, u"CLSIDFromProgID");
+        if (FAILED(hr)) return raiseByteError(hr, error, u"CLSIDFromProgID");
         return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -56,18 +48,19 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     if (!object) return E_POINTER;
     *object = nullptr;
     if (!(context & CLSCTX_INPROC_SERVER))
-        return fail(REGDB_E_CLASSNOTREG, "only in-process servers are supported", u"CoCreateInstance");
+        return raiseByteError(REGDB_E_CLASSNOTREG, "only in-process servers are supported", u"CoCreateInstance");
     try {
         automation::ClassRecord record;
         std::string error;
         HRESULT hr = automation::findClass(clsid, record, error);
-        if (FAILED(hr)) return fail(hr, error, u"CoCreateInstance");
+        if (FAILED(hr)) return raiseByteError(hr, error, u"CoCreateInstance");
 
         void* library = ::dlopen(record.libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library) return fail(CO_E_DLLNOTFOUND, printable(::dlerror()), u"CoCreateInstance");
+        if (!library) return raiseByteError(CO_E_DLLNOTFOUND, printable(::dlerror()), u"CoCreateInstance");
         auto entry = reinterpret_cast<GetClassObjectEntry>(::dlsym(library, "DllGetClassObject"));
         if (!entry)
-            return fail(CO_E_ERRORINDLL, record.libraryPath + " has no DllGetClassObject", u"CoCreateInstance");
+            return raiseByteError(CO_E_ERRORINDLL, record.libraryPath + " has no DllGetClassObject",
+                                  u"CoCreateInstance");
 
         IClassFactory* factory = nullptr;
         hr = entry(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));

@@ -161,3 +161,14 @@ HRESULT raiseError(HRESULT code, std::u16string_view description, std::u16string
     if (creator) creator->Release();
     return code;
 }
+
+HRESULT raiseByteError(HRESULT code, std::string_view description, std::u16string_view source)
+{
+    std::u16string text;
+    try {
+        for (unsigned char c : description) text += static_cast<char16_t>(c);
+    } catch (const std::bad_alloc&) {
+        text.clear();
+    }
+    return raiseError(code, text, source);
+}

@@ -5,6 +5,7 @@
  */
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/automation/automation.h"
@@ -15,3 +16,8 @@
 // record cannot be made the thread's previous information is cleared, so a
 // stale description never passes for this error.
 HRESULT raiseError(HRESULT code, std::u16string_view description, std::u16string_view source = u"Kanvo");
+
+// The same for a description in bytes (a message that carries file names):
+// each byte becomes one character, which keeps ASCII exact and never fails
+// on a name that is not UTF-8.
+HRESULT raiseByteError(HRESULT code, std::string_view description, std::u16string_view source);
