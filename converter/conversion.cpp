@@ -5,6 +5,8 @@
 // the only locals the error path reads, are volatile.
 #include "converter/conversion.h"
 
+#include <sys/stat.h>
+
 #include <csetjmp>
 
 #include <jerror.h>
@@ -23,6 +25,18 @@ ImageSource* selectImageSource(j_compress_ptr cinfo, FILE* inputFile)
     }
     return nullptr; // not reached: ERREXIT does not return
 }
+
+namespace {
+
+// Here a folder opens for reading like a file and then holds no bytes;
+// it is an input that cannot be opened, as where opening it fails.
+bool isDirectory(FILE* file)
+{
+    struct stat info;
+    return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
 
 int32_t runConversion(const char* inputName, const char* outputName)
 {
@@ -48,6 +62,10 @@ int32_t runConversion(const char* inputName, const char* outputName)
     jpeg_set_defaults(&cinfo);
 
     inputFile = std::fopen(inputName, "rb");
+    if (inputFile && isDirectory(inputFile)) {
+        std::fclose(inputFile);
+        inputFile = nullptr;
+    }
     if (!inputFile) {
         jpeg_destroy_compress(&cinfo);
         return kConvertFailed;

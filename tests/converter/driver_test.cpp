@@ -54,13 +54,22 @@ TEST(ConverterDriver, NullNamesFailWithoutWriting)
     EXPECT_FALSE(fs::exists(output));
 }
 
-TEST(ConverterDriver, MissingInputCreatesNoOutput)
+// A missing input, and a folder, which the system opens for reading but
+// which holds no bytes: no message, and the output is not touched.
+TEST(ConverterDriver, InputThatCannotBeOpenedLeavesOutputAlone)
 {
     fs::path dir = scratchDir();
-    Outcome outcome = convertCaptured(dir / "absent.bmp", dir / "out.jpg");
-    EXPECT_EQ(outcome.result, 1);
-    EXPECT_TRUE(outcome.messages.empty());
-    EXPECT_FALSE(fs::exists(dir / "out.jpg"));
+    fs::create_directory(dir / "folder");
+    writeFile(dir / "kept.jpg", {'k', 'e', 'p', 't'});
+    for (const char* input : {"absent.bmp", "folder"}) {
+        SCOPED_TRACE(input);
+        Outcome outcome = convertCaptured(dir / input, dir / "out.jpg");
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_TRUE(outcome.messages.empty());
+        EXPECT_FALSE(fs::exists(dir / "out.jpg"));
+        EXPECT_EQ(convertCaptured(dir / input, dir / "kept.jpg").result, 1);
+        EXPECT_EQ(readFile(dir / "kept.jpg"), (Bytes{'k', 'e', 'p', 't'}));
+    }
 }
 
 TEST(ConverterDriver, OutputInMissingFolderClosesInput)
