@@ -17,21 +17,6 @@ Value Value::fitting(double n)
     return dbl(n);
 }
 
-bool Value::isNumericType() const
-{
-    switch (type_) {
-    case VarType::Empty:
-    case VarType::Integer:
-    case VarType::Long:
-    case VarType::Double:
-    case VarType::Date:
-    case VarType::Boolean:
-        return true;
-    default:
-        return false;
-    }
-}
-
 double Value::toDouble() const
 {
     switch (type_) {
@@ -94,12 +79,6 @@ std::u16string Value::toString() const
     case VarType::Object: break;
     }
     throw scriptError(kErrTypeMismatch);
-}
-
-std::shared_ptr<ScriptObject> Value::toObject() const
-{
-    if (type_ != VarType::Object) throw scriptError(kErrObjectRequired);
-    return o_;
 }
 
 std::u16string typeName(const Value& v)

@@ -39,8 +39,6 @@ public:
     bool isNull() const { return type_ == VarType::Null; }
     bool isString() const { return type_ == VarType::String; }
     bool isObject() const { return type_ == VarType::Object; }
-    // Integer, Long, Double, Date, Boolean, or Empty: what arithmetic takes as it is.
-    bool isNumericType() const;
 
     // Raw access for the type at hand.
     int32_t intRaw() const { return n_; }
@@ -54,7 +52,6 @@ public:
     int32_t toLong() const;             // CLng: half to even, 6 out of range
     bool toBool() const;                // CBool
     std::u16string toString() const;    // CStr; Empty gives "", Null fails with 94
-    std::shared_ptr<ScriptObject> toObject() const; // 424 unless an object (Nothing included)
 
 private:
     VarType type_ = VarType::Empty;
