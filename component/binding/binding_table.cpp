@@ -11,25 +11,18 @@
 #include "platform/automation/error_info.h"
 
 namespace binding {
-namespace {
-
-std::u16string widen(std::string_view ascii)
-{
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
-} // namespace
 
 void* EntryCell::resolve()
 {
     loader::Module module = loader::loadLibrary(library_);
     if (!module) {
-        throw BindingFailure{raiseError(KANVO_E_FILENOTFOUND, u"File not found: " + widen(library_))};
+        std::string message = "File not found: " + std::string(library_);
+        throw BindingFailure{raiseByteError(KANVO_E_FILENOTFOUND, message, u"Kanvo")};
     }
     void* found = loader::findEntry(module, entry_);
     if (!found) {
-        throw BindingFailure{raiseError(KANVO_E_ENTRYNOTFOUND,
-                                        u"Can't find DLL entry point " + widen(entry_) + u" in " + widen(library_))};
+        std::string message = "Can't find DLL entry point " + std::string(entry_) + " in " + std::string(library_);
+        throw BindingFailure{raiseByteError(KANVO_E_ENTRYNOTFOUND, message, u"Kanvo")};
     }
     // builtin_ first: a reader that sees the address also sees the kind.
     builtin_.store(module.builtin != nullptr, std::memory_order_relaxed);
