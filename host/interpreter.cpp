@@ -274,11 +274,10 @@ bool Interpreter::isKnownName(const std::u16string& folded) const
 {
     Value ignored;
     return program_.procedures.count(folded) || builtinConstant(folded, ignored) || isBuiltinFunction(folded) ||
-           folded == u"server" || folded == u"response" || folded == u"request" || folded == u"err" ||
-           folded == u"createobject";
+           pageObject(folded, ignored) || folded == u"createobject";
 }
 
-bool Interpreter::pageObject(const std::u16string& folded, Value& out)
+bool Interpreter::pageObject(const std::u16string& folded, Value& out) const
 {
     if (folded == u"server") out = Value::object(server_);
     else if (folded == u"response") out = Value::object(response_);

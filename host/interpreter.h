@@ -65,7 +65,7 @@ private:
     // argument is an expression.
     Value* variableOf(const Expr& e);
     bool isKnownName(const std::u16string& folded) const;
-    bool pageObject(const std::u16string& folded, Value& out);
+    bool pageObject(const std::u16string& folded, Value& out) const;
 
     void recordError(const ScriptError& e);
     // Throws "Out of stack space" when the run has used its stack budget.

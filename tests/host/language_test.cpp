@@ -174,6 +174,8 @@ const ScriptCase kErrors[] = {
     {"wrong_argument_count", "Sub S(a)\nEnd Sub\nS 1, 2",
      "|t.vbs:3:1: error 450: Wrong number of arguments or invalid property assignment: 'S'"},
     {"set_needs_object", "Set x = 5", "|t.vbs:1:1: error 424: Object required"},
+    {"assigning_a_page_object", "Response = 1", "|t.vbs:1:1: error 501: Illegal assignment: 'Response'"},
+    {"assigning_a_builtin", "Len = 1", "|t.vbs:1:1: error 501: Illegal assignment: 'Len'"},
     {"null_conversion", "x = CInt(Null)", "|t.vbs:1:5: error 94: Invalid use of Null"},
     {"error_inside_procedure_reports_its_line", "Sub S()\n  y = 1 / 0\nEnd Sub\nS",
      "|t.vbs:2:9: error 11: Division by zero"},
