@@ -5,8 +5,9 @@
  * temporary file is deleted.
  *
  * File names cross to the converter and the GIF writer as 8-bit text in the
- * system code page, and the temporary file is made, handed over and deleted
- * under exactly those bytes, so all three name the same file.
+ * system's file-name encoding, UTF-8 (the form kanvLoadImage opens too), and
+ * the temporary file is made, handed over and deleted under exactly those
+ * bytes, so all three name the same file.
  *
  * The temporary file is created exclusively (never an existing file or a
  * link), readable by its owner only; a taken name makes us draw again, a
@@ -27,7 +28,6 @@
 #include "component/method_guard.h"
 #include "component/return_path.h"
 #include "component/save_errors.h"
-#include "platform/codepage/codepage.h"
 #include "platform/picture/picture_file.h"
 
 using namespace binding;
@@ -185,12 +185,14 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
         if (name.find(u'\0') != std::u16string_view::npos) return kSaveBadFileName;
         std::string temporary;
         int32_t error = 0;
-        int fd = createTemporary(s, codepage::toAnsi(s.scratchPath), &temporary, &error);
+        int fd = createTemporary(s, toUtf8(s.scratchPath), &temporary, &error);
         if (fd < 0) return error;
         if (!writeTemporary(fd, temporary, *picture, &error)) return error;
-        std::string output = codepage::toAnsi(name);
+        // The converters take file names as the system spells them: UTF-8,
+        // the same form kanvLoadImage opens.
+        std::string output = toUtf8(name);
         convert(jpeg, &temporary, &output);
-        replaceBstr(imageName, codepage::fromAnsi(output));
+        replaceBstr(imageName, fromUtf8(output));
         if (::unlink(temporary.c_str()) != 0) return errno == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;
         return 0;
     } catch (const BindingFailure& failure) {

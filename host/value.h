@@ -8,6 +8,7 @@
  */
 #pragma once
 
+#include "platform/codepage/utf8.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,10 +77,9 @@ std::u16string formatDouble(double d);
 // Round half to even, as CInt, CLng and integer division round.
 double roundHalfEven(double d);
 
-// UTF-8 and back. Bytes that are not valid UTF-8 map to the units
-// 0xDC80..0xDCFF and back to the same bytes, so any file survives a round trip.
-std::u16string fromUtf8(std::string_view bytes);
-std::string toUtf8(std::u16string_view text);
+// UTF-8 and back, bytes that are not UTF-8 included (platform/codepage).
+using codepage::fromUtf8;
+using codepage::toUtf8;
 inline std::u16string u16(std::string_view ascii) { return fromUtf8(ascii); }
 
 // Lower-case form of an identifier, for case-insensitive lookups.

@@ -143,6 +143,25 @@ TEST_F(SaveTest, BareNameSavesInTheCurrentDirectory)
     EXPECT_EQ(dir.namesEndingIn(".bmp"), std::vector<std::string>{"in.bmp"});
 }
 
+TEST_F(SaveTest, NamesOutsideTheCodePageSaveAndComeBackUnchanged)
+{
+    // File names are UTF-8 here: a folder a page can load from, it can save
+    // into, whatever characters its name holds.
+    std::filesystem::path folder = dir.path() / u8"\u65E5\u672C \u00FCn\u00EF";
+    std::filesystem::create_directories(folder);
+    Kanvo k;
+    ASSERT_EQ(k.load(picturePath), S_OK);
+    for (const char* leaf : {"logo.jpg", "logo.gif"}) {
+        std::u16string wanted = (folder / leaf).u16string();
+        Bstr name(wanted);
+        ASSERT_EQ(k.save(name), S_OK) << leaf;
+        EXPECT_EQ(name.text(), wanted) << leaf;
+        EXPECT_GT(std::filesystem::file_size(folder / leaf), 100u) << leaf;
+    }
+    EXPECT_TRUE(logs.namesEndingIn(".err").empty());
+    EXPECT_EQ(k.scratchPath(), (folder / "").u16string());
+}
+
 TEST_F(SaveTest, ScratchPathFollowsEverySave)
 {
     Kanvo k;
