@@ -20,7 +20,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$
 
 echo "== fuzz smoke"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKANVO_FUZZ=ON \
-    -DKANVO_BENCH=OFF -DKANVO_ONLY="fuzz;converter;gifwriter;platform/codepage;platform/gdi;platform/picture" >/dev/null
+    -DKANVO_BENCH=OFF -DKANVO_ONLY="fuzz;converter;gifwriter;platform/codepage;platform/gdi;platform/picture;host" >/dev/null
 cmake --build build-fuzz -j"$jobs"
 for target in build-fuzz/bin/fuzz_*; do
     [ -x "$target" ] || continue
