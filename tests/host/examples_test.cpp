@@ -118,7 +118,12 @@ protected:
                 testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(work);
         fs::create_directories(work / "registry");
-        fs::create_directories(work / "out");
+        // The examples run from a copy, so that what they publish in out/
+        // beside them lands in the test's own folder.
+        fs::create_directories(work / "site");
+        fs::copy(sourceDir() / "examples", work / "site", fs::copy_options::recursive);
+        fs::remove_all(work / "site" / "out");
+        fs::create_directories(work / "site" / "out");
         fs::create_directories(work / "logs");
     }
     void TearDown() override { fs::remove_all(work); }
@@ -140,9 +145,7 @@ protected:
 
     Outcome page(const std::string& name, std::string query = {})
     {
-        if (!query.empty()) query += "&";
-        query += "out=" + (work / "out").string();
-        return kanvo({"run", (sourceDir() / "examples" / name).string(), "--query", query});
+        return kanvo({"run", (work / "site" / name).string(), "--query", query});
     }
 
     fs::path script(const std::string& name, const std::string& text)
@@ -158,8 +161,9 @@ TEST_F(ExamplesTest, RoadOfOneRequestPublishesTheLogoWithARedLine)
     Outcome r = page("road.asp");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    fs::path jpeg = work / "out" / "logo2.jpg";
-    EXPECT_NE(r.out.find("<img src=\"" + jpeg.string() + "\""), std::string::npos) << r.out;
+    fs::path jpeg = work / "site" / "out" / "logo2.jpg";
+    // The picture's address is a URL beside the page, for the server to send.
+    EXPECT_NE(r.out.find("<img src=\"out/logo2.jpg\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Kanvo 110 drew on"), std::string::npos) << r.out;
     std::string bytes = readFile(jpeg);
     ASSERT_GT(bytes.size(), 200u);
@@ -173,7 +177,7 @@ TEST_F(ExamplesTest, RoadOfOneRequestPublishesTheLogoWithARedLine)
     EXPECT_TRUE(near(p.at(55, 35), 0xFF0000, 80)) << std::hex << p.at(55, 35);
     EXPECT_TRUE(near(p.at(150, 70), 0x1D4E89, 24)) << std::hex << p.at(150, 70);
     // Nothing is left behind in the output folder but the picture.
-    EXPECT_EQ(std::distance(fs::directory_iterator(work / "out"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work / "site" / "out"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ExamplesTest, GifFromADrawingDecodesToTheExactShapes)
@@ -181,7 +185,7 @@ TEST_F(ExamplesTest, GifFromADrawingDecodesToTheExactShapes)
     Outcome r = page("drawing.vbs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Picture p;
-    ASSERT_TRUE(decodeGif(work / "out" / "drawing.gif", p));
+    ASSERT_TRUE(decodeGif(work / "site" / "out" / "drawing.gif", p));
     ASSERT_EQ(p.width, 64);
     ASSERT_EQ(p.height, 48);
     auto expected = [](int x, int y) -> uint32_t {
@@ -210,7 +214,7 @@ TEST_F(ExamplesTest, HitCounterShowsTheNextCount)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("alt=\"42\""), std::string::npos) << r.out;
     Picture p;
-    ASSERT_TRUE(decodeGif(work / "out" / "counter.gif", p));
+    ASSERT_TRUE(decodeGif(work / "site" / "out" / "counter.gif", p));
     EXPECT_EQ(p.width, 132);
     EXPECT_EQ(p.height, 32);
     // Tile interiors are black, with green digit strokes somewhere in the last tile ("2").
@@ -248,7 +252,7 @@ TEST_F(ExamplesTest, ButtonIsAsWideAsItsMeasuredLabel)
     EXPECT_EQ(std::stoi(a[3]), shortWidth + 28);
     EXPECT_GT(std::stoi(a[2]), 15);
     Picture p;
-    ASSERT_TRUE(decodeJpeg(work / "out" / "button.jpg", p));
+    ASSERT_TRUE(decodeJpeg(work / "site" / "out" / "button.jpg", p));
     ASSERT_EQ(p.width, 240);
     ASSERT_EQ(p.height, 48);
     // The button's blue just inside its left edge; the strip's grey outside it.
@@ -263,7 +267,7 @@ TEST_F(ExamplesTest, PieChartWithLabels)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Rent 40% at"), std::string::npos) << r.out;
     Picture p;
-    ASSERT_TRUE(decodeGif(work / "out" / "pie.gif", p));
+    ASSERT_TRUE(decodeGif(work / "site" / "out" / "pie.gif", p));
     ASSERT_EQ(p.width, 320);
     ASSERT_EQ(p.height, 200);
     // Each slice's middle, halfway out, has its colour (0x00BBGGRR in the page, RGB here).
@@ -327,7 +331,7 @@ TEST_F(ExamplesTest, RegistrationAndCommands)
     EXPECT_FALSE(fs::is_empty(work / "registry"));
     Outcome r = page("drawing.vbs");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(fs::exists(work / "out" / "drawing.gif"));
+    EXPECT_TRUE(fs::exists(work / "site" / "out" / "drawing.gif"));
     EXPECT_EQ(kanvo({"unregister"}).exitCode, 0);
 
     fs::path other = script("other.vbs", "Set x = CreateObject(\"Not.Registered\")");
