@@ -3,6 +3,7 @@
  *   kanvo run PAGE [--out FILE] [--query 'a=1&b=two'] [--form 'c=3']
  *   kanvo serve ROOT [--listen ADDRESS:PORT] [--threads N] [--access-log FILE]
  *               [--error-log FILE] [--errors detailed|generic]
+ *               [--idle-timeout SECONDS] [--max-connections N]
  *   kanvo register | unregister
  *   kanvo --version
  * A page's output goes to standard output or FILE; an error is reported on
@@ -28,6 +29,7 @@ const char kUsage[] =
     "usage: kanvo run PAGE [--out FILE] [--query 'a=1&b=two'] [--form 'c=3']\n"
     "       kanvo serve ROOT [--listen ADDRESS:PORT] [--threads N] [--access-log FILE]\n"
     "                   [--error-log FILE] [--errors detailed|generic]\n"
+    "                   [--idle-timeout SECONDS] [--max-connections N]\n"
     "       kanvo register | unregister\n"
     "       kanvo --version\n";
 
@@ -151,6 +153,11 @@ int serve(int argc, char** argv)
             long n = std::strtol(argv[++i], &end, 10);
             if (*end || n < 1 || n > 1024) return usage();
             options.threads = unsigned(n);
+        } else if ((arg == "--idle-timeout" || arg == "--max-connections") && hasValue) {
+            char* end = nullptr;
+            long n = std::strtol(argv[++i], &end, 10);
+            if (*end || n < 1 || n > 1000000) return usage();
+            (arg == "--idle-timeout" ? options.limits.idleSeconds : options.limits.connections) = unsigned(n);
         } else if (arg == "--access-log" && hasValue) {
             options.accessLog = argv[++i];
         } else if (arg == "--error-log" && hasValue) {
