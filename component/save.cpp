@@ -117,11 +117,12 @@ bool isJpegName(std::u16string_view name)
 
 // Creates the temporary file: scratchPath + digits + ".bmp", drawing a new
 // number while the name is taken. Returns the descriptor or -1 with *error.
-int createTemporary(ctlKanvo::State& s, const std::string& directory, std::string* name, int32_t* error)
+int createTemporary(ctlKanvo::State& s, const std::string& directory, std::string* name, int32_t* error,
+                    const char* suffix = ".bmp", mode_t mode = 0600)
 {
     for (int draw = 0; draw < kNameDraws; ++draw) {
-        *name = directory + std::to_string(s.names.nextFileNumber()) + ".bmp";
-        int fd = ::open(name->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+        *name = directory + std::to_string(s.names.nextFileNumber()) + suffix;
+        int fd = ::open(name->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) return fd;
         if (errno != EEXIST) {
             *error = saveErrorOf(errno);
@@ -151,16 +152,21 @@ bool writeTemporary(int fdNumber, const std::string& name, const Picture& pictur
     return written;
 }
 
+// What convertJPEG returns for a JPEG written whole.
+constexpr int32_t kJpegConverted = 243;
+
 // The call into the converter or the GIF writer; both names may come back
-// changed.
-void convert(bool jpeg, std::string* temporary, std::string* output)
+// changed. Returns the converter's result (1 for the GIF writer, which
+// reports nothing the save could use).
+int32_t convert(bool jpeg, std::string* temporary, std::string* output)
 {
     if (jpeg) {
         std::string temporaryText = *temporary;
         std::string outputText = *output;
-        callEntry(kanvjpeg::convertJPEG, temporaryText.data(), outputText.data());
+        int32_t result = callEntry(kanvjpeg::convertJPEG, temporaryText.data(), outputText.data());
         *temporary = temporaryText.c_str();
         *output = outputText.c_str();
+        return result;
     } else {
         ByteBstr temporaryText(*temporary);
         ByteBstr outputText(*output);
@@ -168,6 +174,7 @@ void convert(bool jpeg, std::string* temporary, std::string* output)
         *temporary = temporaryText.bytes();
         *output = outputText.bytes();
     }
+    return 1;
 }
 
 // Steps from the extension to the deletion. Returns 0, or the number of the
@@ -191,6 +198,27 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
         // The converters take file names as the system spells them: UTF-8,
         // the same form kanvLoadImage opens.
         std::string output = toUtf8(name);
+        // The converter writes its JPEG in place as it goes; it writes into a
+        // fresh name beside the output instead, renamed over it once complete,
+        // so that a reader of the published name (a web server sending it while
+        // another request saves it again) sees the old picture or the new one,
+        // never half of one. The GIF writer publishes the same way itself.
+        std::string staged;
+        if (jpeg) {
+            int stagedFd = createTemporary(s, toUtf8(s.scratchPath), &staged, &error, ".jpg", 0666);
+            if (stagedFd < 0) {
+                ::unlink(temporary.c_str());
+                return error;
+            }
+            ::close(stagedFd);
+            int32_t converted = convert(jpeg, &temporary, &staged);
+            bool published = converted == kJpegConverted && ::rename(staged.c_str(), output.c_str()) == 0;
+            int renameError = errno;
+            if (!published) ::unlink(staged.c_str());
+            if (::unlink(temporary.c_str()) != 0) return errno == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;
+            if (converted == kJpegConverted && !published) return saveErrorOf(renameError);
+            return 0;
+        }
         convert(jpeg, &temporary, &output);
         replaceBstr(imageName, fromUtf8(output));
         if (::unlink(temporary.c_str()) != 0) return errno == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;

@@ -262,7 +262,7 @@ TEST(Server, MapPathIsRelativeToThePageFolderAndStaysInIt)
                   "Server.MapPath(\"a/../b\") & \"|\" & Server.MapPath(\".\")"),
               "/pages/img/logo.gif|/pages/out/a.jpg|/pages/b|/pages");
     EXPECT_EQ(run("Response.Write Server.MapPath(\"../x\")"),
-              "|t.vbs:1:1: error 5: Server.MapPath: the path '../x' leads out of the site");
+              "|t.vbs:1:23: error 5: Server.MapPath: the path '../x' leads out of the site");
 }
 
 TEST(Objects, CreateObjectWithoutFactoryFails)
