@@ -303,6 +303,23 @@ TEST(BmpToGif, FailsWhereTheOutputCannotBeWritten)
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.gif"));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.bmp", "taken.gif"}));
 
+    // Nor is a FIFO or a device replaced, or opened: a FIFO would hang.
+    ASSERT_EQ(mkfifo((dir / "fifo.gif").c_str(), 0666), 0);
+    for (std::filesystem::path special : {dir / "fifo.gif", std::filesystem::path("/dev/full")}) {
+        EXPECT_EQ(bmpToGif(dir / "in.bmp", special), 0) << special;
+        EXPECT_EQ(errno, EEXIST) << special;
+    }
+    EXPECT_EQ(std::filesystem::status(dir / "fifo.gif").type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::status("/dev/full").type(), std::filesystem::file_type::character);
+
+    // A link planted at the name is replaced; what it pointed to is kept.
+    writeFile(dir / "victim", {'v'});
+    std::filesystem::create_symlink(dir / "victim", dir / "link.gif");
+    EXPECT_EQ(bmpToGif(dir / "in.bmp", dir / "link.gif"), 1);
+    EXPECT_EQ(readFile(dir / "victim"), std::vector<uint8_t>{'v'});
+    EXPECT_TRUE(decodeGif(dir / "link.gif").ok);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"fifo.gif", "in.bmp", "link.gif", "taken.gif", "victim"}));
+
     if (geteuid() != 0) { // the superuser writes anywhere
         std::filesystem::create_directory(dir / "locked");
         chmod((dir / "locked").c_str(), 0500);
