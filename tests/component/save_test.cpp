@@ -276,7 +276,7 @@ TEST_F(SaveTest, ManyObjectsSaveIntoOneDirectoryAtOnce)
     EXPECT_TRUE(logs.namesEndingIn(".err").empty());
 }
 
-TEST_F(SaveTest, WithoutTheConvertersTheSaveIsLoggedAndTheTemporaryStays)
+TEST_F(SaveTest, WithoutTheConvertersTheSaveIsLoggedAndNothingStays)
 {
     // save_probe has no search path to the converter or the GIF writer.
     for (const char* output : {"lost.jpg", "lost.gif"}) {
@@ -289,10 +289,6 @@ TEST_F(SaveTest, WithoutTheConvertersTheSaveIsLoggedAndTheTemporaryStays)
         std::vector<std::string> log = takeLog();
         ASSERT_EQ(log.size(), 2u);
         EXPECT_EQ(log[0], "53") << "library not found";
-        std::vector<std::string> left = dir.namesEndingIn(".bmp");
-        EXPECT_EQ(left.size(), 2u) << "the temporary file stays beside the output";
-        for (const std::string& name : left) {
-            if (name != "in.bmp") std::filesystem::remove(dir.file(name));
-        }
+        EXPECT_EQ(dir.namesEndingIn(""), std::vector<std::string>{"in.bmp"}) << "the temporary goes with its folder";
     }
 }

@@ -1,8 +1,10 @@
 // The converter's entry points and driver: results, files, format
 // detection, the message table, error recovery and parallel calls.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,12 +205,19 @@ TEST(ConverterDriver, OutputIsPublishedWholeOverRegularFilesOnly)
     writeFile(dir / "in.bmp", f.bytes);
     fs::create_directory(dir / "folder");
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+    // A reader held open: a converter that opened the FIFO would not hang
+    // but show in what it wrote.
+    int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
     struct Row {
         fs::path target;
         int error;
-    } const rows[] = {{dir / "folder", EISDIR}, {dir / "fifo", EEXIST}, {"/dev/full", EEXIST},
+    } const rows[] = {{dir / "folder", EISDIR}, {dir / "fifo", EEXIST}, {dir / "device", EEXIST},
                       {dir / std::string(256, 'n'), ENAMETOOLONG}, {dir / "none" / "out.jpg", ENOENT}};
+    // A device node of our own, like the system's full device: a faulty
+    // converter replaces this one, not the system's.
+    bool device = mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
     for (const Row& row : rows) {
+        if (row.target == dir / "device" && !device) continue; // only the superuser makes devices
         SCOPED_TRACE(row.target.string());
         std::error_code ec;
         auto before = fs::symlink_status(row.target, ec).type();
@@ -219,6 +228,9 @@ TEST(ConverterDriver, OutputIsPublishedWholeOverRegularFilesOnly)
         EXPECT_EQ(fs::symlink_status(row.target, ec).type(), before);
     }
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
+    char byte;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+    close(reader);
 
     writeFile(dir / "victim", {'v'});
     fs::create_symlink(dir / "victim", dir / "link.jpg");
@@ -230,6 +242,7 @@ TEST(ConverterDriver, OutputIsPublishedWholeOverRegularFilesOnly)
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
+    left.erase(std::remove(left.begin(), left.end(), "device"), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"fifo", "folder", "in.bmp", "link.jpg", "victim"}));
 }
 
