@@ -1,13 +1,11 @@
 /*
- * kanvSaveImage: the surface goes to a temporary 24-bit BMP file in the
- * output file's directory, the converter (a name ending in "JPG", any case)
- * or the GIF writer (any other name) turns it into the output file, and the
- * temporary file is deleted.
+ * kanvSaveImage: the surface goes to a temporary 24-bit BMP file beside the
+ * output file, the converter (a name ending in "JPG", any case) or the GIF
+ * writer (any other name) turns it into the output file, and the temporary
+ * file is deleted.
  *
  * File names cross to the converter and the GIF writer as 8-bit text in the
- * system's file-name encoding, UTF-8 (the form kanvLoadImage opens too), and
- * the temporary file is made, handed over and deleted under exactly those
- * bytes, so all three name the same file.
+ * system's file-name encoding, UTF-8 (the form kanvLoadImage opens too).
  *
  * Others may be able to write the output's folder (a shared upload folder),
  * so nothing is opened there by a name they could swap:

@@ -68,10 +68,14 @@ protected:
     }
 
     // The server's own error information: it keeps its own thread slot.
-    std::string serverError()
+    std::string serverError() { return takeDescription(serverErrorInfo_); }
+
+    // The description of the error information that getErrorInfo hands out,
+    // in 8 bits.
+    static std::string takeDescription(HRESULT (*getErrorInfo)(ULONG, IErrorInfo**))
     {
         IErrorInfo* info = nullptr;
-        if (serverErrorInfo_(0, &info) != S_OK) return "<none>";
+        if (getErrorInfo(0, &info) != S_OK) return "<none>";
         BSTR text = nullptr;
         info->GetDescription(&text);
         std::string narrow;
@@ -263,14 +267,7 @@ TEST_F(RegistrationTest, RefusesWhatOthersCouldHaveWritten)
         EXPECT_TRUE(created == CO_E_CLASSSTRING || created == REGDB_E_CLASSNOTREG) << std::hex << created;
         EXPECT_EQ(object, nullptr);
         if (object) object->Release();
-        IErrorInfo* info = nullptr;
-        ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
-        BSTR text = nullptr;
-        info->GetDescription(&text);
-        std::string description;
-        for (UINT i = 0; text && i < SysStringLen(text); ++i) description += static_cast<char>(text[i]);
-        SysFreeString(text);
-        info->Release();
+        std::string description = takeDescription(GetErrorInfo);
         EXPECT_NE(description.find(std::string("refused: ") + row.reason), std::string::npos) << description;
         if (row.needsRoot) ::chown(registry_.c_str(), ::geteuid(), -1);
     }

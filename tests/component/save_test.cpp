@@ -56,19 +56,7 @@ protected:
     }
     void TearDown() override { unsetenv("KANVO_ERROR_DIR"); }
 
-    // The lines of the one log file written, which is then removed.
-    std::vector<std::string> takeLog()
-    {
-        std::vector<std::string> names = logs.namesEndingIn(".err");
-        EXPECT_EQ(names.size(), 1u);
-        if (names.size() != 1) return {};
-        EXPECT_EQ(names[0][0], 'a');
-        std::ifstream in(logs.file(names[0]));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        std::filesystem::remove(logs.file(names[0]));
-        return lines;
-    }
+    std::vector<std::string> takeLog() { return takeOnlyLog(logs); }
 
     TempDir dir;
     TempDir logs;
