@@ -156,8 +156,43 @@ bool readPage(const std::string& path, std::string& text, std::string& error)
     return true;
 }
 
+static void reportError(PageResult& result, const std::string& pageName, const ScriptError& e)
+{
+    result.exitCode = 1;
+    result.error = report(pageName, e);
+    result.errorNumber = e.number;
+    result.errorLine = e.line;
+    result.errorColumn = e.column;
+    result.errorText = e.message();
+}
+
+std::shared_ptr<const Program> parsePage(const std::string& source, bool serverPage, const std::string& pageName,
+                                         PageResult& result)
+{
+    try {
+        return std::make_shared<const Program>(parseProgram(fromUtf8(source), serverPage));
+    } catch (const ScriptError& e) {
+        reportError(result, pageName, e);
+    } catch (const std::bad_alloc&) {
+        result.exitCode = 1;
+        result.errorNumber = kErrOutOfMemory;
+        result.errorText = "Out of memory";
+        result.error = pageName + ": error 7: Out of memory";
+    }
+    return nullptr;
+}
+
 PageResult runSource(const std::string& source, bool serverPage, const std::string& pageName,
                      const std::string& folder, const PageRun& run)
+{
+    PageResult parsed;
+    std::shared_ptr<const Program> program = parsePage(source, serverPage, pageName, parsed);
+    if (!program) return parsed;
+    return runProgram(*program, pageName, folder, run);
+}
+
+PageResult runProgram(const Program& program, const std::string& pageName, const std::string& folder,
+                      const PageRun& run)
 {
     PageResult result;
     PageRequest ownRequest;
@@ -214,7 +249,6 @@ PageResult runSource(const std::string& source, bool serverPage, const std::stri
     } unwatch{run};
     try {
         try {
-            Program program = parseProgram(fromUtf8(source), serverPage);
             Interpreter interpreter(program, services);
             try {
                 interpreter.run();
@@ -223,12 +257,7 @@ PageResult runSource(const std::string& source, bool serverPage, const std::stri
             }
         } catch (const ScriptError& e) {
             output.fail();
-            result.exitCode = 1;
-            result.error = report(pageName, e);
-            result.errorNumber = e.number;
-            result.errorLine = e.line;
-            result.errorColumn = e.column;
-            result.errorText = e.message();
+            reportError(result, pageName, e);
             return result;
         }
         output.finish();

@@ -20,6 +20,7 @@
 namespace host {
 
 struct PageContext;
+struct Program;
 
 struct PageRun {
     std::string pagePath;  // as given; the error report names it so
@@ -68,6 +69,14 @@ PageResult runPage(const PageRun& run);
 // Runs source text directly, as a page of the given kind in folder.
 PageResult runSource(const std::string& source, bool serverPage, const std::string& pageName,
                      const std::string& folder, const PageRun& run);
+
+// Parses a page once for many runs (the server keeps pages parsed); null
+// with the report in result when it has a syntax error.
+std::shared_ptr<const Program> parsePage(const std::string& source, bool serverPage, const std::string& pageName,
+                                         PageResult& result);
+// Runs a parsed page; many runs may share one Program at once.
+PageResult runProgram(const Program& program, const std::string& pageName, const std::string& folder,
+                      const PageRun& run);
 
 // Reads a page whole; false with the report in error when it cannot be read
 // or is larger than kMaxPageBytes.

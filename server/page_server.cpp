@@ -2,6 +2,7 @@
 #include "server/page_server.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -310,6 +311,38 @@ void PageServer::runEvent(const char* procedure, const std::shared_ptr<host::Ses
     if (result.exitCode != 0) logError(result.error);
 }
 
+std::shared_ptr<const host::Program> PageServer::program(const Resolved& page, host::PageResult& result)
+{
+    struct stat st {};
+    std::string path = page.file.string();
+    if (::stat(path.c_str(), &st) != 0) {
+        result.exitCode = 2;
+        result.error = page.urlPath + ": cannot read the page";
+        return nullptr;
+    }
+    int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = cache_.find(path);
+        if (it != cache_.end() && it->second.modified == modified && it->second.size == uint64_t(st.st_size) &&
+            it->second.inode == uint64_t(st.st_ino))
+            return it->second.program;
+    }
+    std::string text, error;
+    if (!host::readPage(path, text, error)) {
+        result.exitCode = 2;
+        result.error = page.urlPath + ": " + error.substr(error.rfind(": ") + 2);
+        return nullptr;
+    }
+    std::shared_ptr<const host::Program> parsed = host::parsePage(text, true, page.urlPath, result);
+    if (parsed) {
+        std::lock_guard lock(cacheMutex_);
+        if (cache_.size() >= kMaxCachedPages) cache_.clear();
+        cache_[path] = CachedPage{modified, uint64_t(st.st_size), uint64_t(st.st_ino), parsed};
+    }
+    return parsed;
+}
+
 void PageServer::runPage(Job& job)
 {
     Exchange& ex = *job.exchange;
@@ -402,22 +435,18 @@ void PageServer::runPage(Job& job)
             }
         };
     }
-    std::string text, error;
-    if (!host::readPage(run.pagePath, text, error)) {
-        logError(error);
-        ex.respond(500, kHtml, errorPage(500));
-    } else {
-        result = host::runSource(text, true, run.pageName, job.page.file.parent_path().string(), run);
-        if (result.exitCode != 0) {
-            logError(result.error);
-            std::string detail = options_.detailedErrors ? htmlEscape(result.error) : std::string();
-            if (!begun) {
-                ex.respond(500, kHtml, errorPage(500, detail));
-            } else {
-                ex.write(result.output);
-                if (!detail.empty()) ex.write("\n<pre>" + detail + "</pre>\n");
-                ex.end();
-            }
+    std::shared_ptr<const host::Program> parsed = program(job.page, result);
+    if (parsed) result = host::runProgram(*parsed, run.pageName, job.page.file.parent_path().string(), run);
+    if (result.exitCode != 0) {
+        logError(result.error);
+        std::string detail = options_.detailedErrors ? htmlEscape(result.error) : std::string();
+        if (!begun) {
+            ex.respond(500, kHtml, errorPage(500, detail));
+        } else {
+            // The page had sent part of its answer: the rest of it, then the error.
+            ex.write(result.output);
+            if (!detail.empty()) ex.write("\n<pre>" + detail + "</pre>\n");
+            ex.end();
         }
     }
     if (session) {

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "host/page_runner.h"
@@ -86,6 +87,9 @@ private:
     // Runs a global.asa event procedure with the given session (may be null).
     void runEvent(const char* procedure, const std::shared_ptr<host::SessionState>& session);
     void logError(const std::string& line);
+    // The page parsed, from the cache while its file is unchanged; null with
+    // the syntax error (or the read error) in result.
+    std::shared_ptr<const host::Program> program(const Resolved& page, host::PageResult& result);
     void loadGlobalAsa();
 
     ServeOptions options_;
@@ -106,6 +110,18 @@ private:
     std::condition_variable watchWake_;
     bool watchStop_ = false;
     std::thread watchdog_;
+
+    // Parsed pages by file, each with the file's identity and time when it
+    // was read: at most kMaxCachedPages, emptied whole when full (a site has
+    // far fewer pages; a parsed page is a few times its source's size).
+    struct CachedPage {
+        int64_t modified = 0;
+        uint64_t size = 0, inode = 0;
+        std::shared_ptr<const host::Program> program;
+    };
+    static constexpr size_t kMaxCachedPages = 4096;
+    std::mutex cacheMutex_;
+    std::unordered_map<std::string, CachedPage> cache_;
 
     std::atomic<int> inFlight_{0};
     std::mutex logMutex_;
