@@ -6,6 +6,8 @@
 //   script lines ...
 //   --> expected output, with \n \r \t \\ escapes; an error report follows a "|"
 //
+// A line "#needs NAME ..." before a case names built-in functions it calls;
+// without them in the build the case is skipped, not failed.
 // The same files run under another engine of the dialect with
 // compare_with_reference.sh.
 #include <gtest/gtest.h>
@@ -14,12 +16,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/builtins.h"
 #include "host/page_runner.h"
 
 namespace {
 
 struct Case {
     std::string file, name, source, expected;
+    std::vector<std::string> needs;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.file << "/" << c.name; }
@@ -49,9 +53,14 @@ std::vector<Case> loadCases()
         std::ifstream in(path);
         std::string line;
         Case* current = nullptr;
+        std::vector<std::string> needs;
         while (std::getline(in, line)) {
-            if (line.rfind("== ", 0) == 0) {
-                cases.push_back({path.stem().string(), line.substr(3), "", ""});
+            if (line.rfind("#needs ", 0) == 0) {
+                std::istringstream words(line.substr(7));
+                for (std::string w; words >> w;) needs.push_back(w);
+            } else if (line.rfind("== ", 0) == 0) {
+                cases.push_back({path.stem().string(), line.substr(3), "", "", needs});
+                needs.clear();
                 current = &cases.back();
             } else if (current && line.rfind("-->", 0) == 0) {
                 current->expected = unescape(line.size() > 4 ? line.substr(4) : "");
@@ -69,6 +78,8 @@ class LanguageTable : public testing::TestWithParam<Case> {};
 TEST_P(LanguageTable, MatchesDialect)
 {
     const Case& c = GetParam();
+    for (const std::string& name : c.needs)
+        if (!host::isBuiltinFunction(host::foldCase(host::fromUtf8(name)))) GTEST_SKIP() << "needs " << name;
     host::PageRun options;
     host::PageResult r = host::runSource(c.source, false, "t.vbs", "/pages", options);
     std::string got = r.exitCode == 0 ? r.output : r.output + "|" + r.error;
