@@ -1,4 +1,5 @@
 // Session and Application, over the state that outlives the page.
+#include "host/script_array.h"
 #include "host/script_error.h"
 #include "host/server_objects.h"
 
@@ -9,7 +10,7 @@ namespace {
 Value contentsCall(ValueStore& store, const std::u16string& member, const std::u16string& name, InvokeKind kind,
                    std::vector<Argument>& args, const std::function<void(const Value&)>& check)
 {
-    if (kind == InvokeKind::Put) {
+    if (kind == InvokeKind::Put || kind == InvokeKind::PutRef) {
         if (!member.empty() && member != u"item") throw scriptError(kErrIllegalAssignment, toUtf8(name));
         expectArgs(args, 2, name);
         const Value& v = args[1].value;
@@ -80,8 +81,9 @@ public:
     {
         std::u16string member = foldCase(name);
         SessionState& s = state();
+        bool put = kind == InvokeKind::Put || kind == InvokeKind::PutRef;
         if (member == u"timeout") {
-            if (kind == InvokeKind::Put) {
+            if (put) {
                 expectArgs(args, 1, name);
                 int32_t minutes = plainValue(args[0].value).toLong();
                 if (minutes < 1 || minutes > 24 * 60) throw scriptError(kErrInvalidCall, toUtf8(name));
@@ -92,10 +94,10 @@ public:
             return Value::longValue(s.timeoutMinutes);
         }
         if (member == u"codepage" || member == u"lcid") {
-            if (kind == InvokeKind::Put) return Value();
+            if (kind == InvokeKind::Put || kind == InvokeKind::PutRef) return Value();
             return Value::longValue(member == u"codepage" ? 65001 : 1033);
         }
-        if (kind != InvokeKind::Put) {
+        if (!put) {
             if (member == u"sessionid") {
                 expectArgs(args, 0, name);
                 return Value::longValue(s.number);
@@ -137,6 +139,10 @@ private:
 // threads at once; the Application holds data only.
 void refuseObjects(const Value& v)
 {
+    if (v.isArray()) {
+        for (const Value& item : v.arrayRaw().elements()) refuseObjects(item);
+        return;
+    }
     if (v.isObject())
         pageObjectError("Application object: an object cannot be stored in Application (pages on other "
                         "threads would call it at the same time); store its data instead");
@@ -156,7 +162,7 @@ public:
         std::u16string member = foldCase(name);
         if (!services_.application) pageObjectError("Application object: not available here");
         ApplicationState& a = *services_.application;
-        if (kind != InvokeKind::Put) {
+        if (kind != InvokeKind::Put && kind != InvokeKind::PutRef) {
             if (member == u"lock") {
                 expectArgs(args, 0, name);
                 a.lock(this);

@@ -101,6 +101,9 @@ void makeSite(const fs::path& root)
     writeFile(root / "app_object.asp",
               "<% Set Session(\"d\") = Server.CreateObject(\"Kanvo.ctlKanvo\")\nResponse.Write \"session ok|\"\n"
               "Set Application(\"d\") = Server.CreateObject(\"Kanvo.ctlKanvo\") %>");
+    writeFile(root / "app_array.asp",
+              "<% On Error Resume Next\nApplication(\"a\") = Array(1, Server.CreateObject(\"Kanvo.ctlKanvo\"))\n"
+              "Response.Write Err.Number & \"|\" & IsEmpty(Application(\"a\")) %>");
 }
 
 class ServerTest : public testing::Test {
@@ -317,13 +320,13 @@ TEST_F(ServerTest, RequestCollections)
     EXPECT_EQ(r.body, "3|a|1, x y|2|x y|a,b,who,|form value|2|choc chip|two|query|29|True");
 
     // The form without the query: Request(name) then finds it in the form.
-    Reply form = get("/request.asp", {.headers = {"Cookie: who=cookie"}, .body = "who=form"});
+    Reply form = get("/request.asp?a=1&a=2", {.headers = {"Cookie: who=cookie"}, .body = "who=form"});
     EXPECT_NE(form.body.find("|form|"), std::string::npos) << form.body;
-    Reply cookie = get("/request.asp", {.headers = {"Cookie: who=cookie"}});
+    Reply cookie = get("/request.asp?a=1&a=2", {.headers = {"Cookie: who=cookie"}});
     EXPECT_NE(cookie.body.find("|cookie|"), std::string::npos) << cookie.body;
 
     // multipart/form-data fields.
-    Reply multipart = get("/request.asp", {.multipart = {{"f", "from multipart"}, {"g", "1"}, {"g", "2"}}});
+    Reply multipart = get("/request.asp?a=1&a=2", {.multipart = {{"f", "from multipart"}, {"g", "1"}, {"g", "2"}}});
     EXPECT_NE(multipart.body.find("|from multipart|2|"), std::string::npos) << multipart.body;
 }
 
@@ -451,8 +454,10 @@ TEST_F(ServerTest, ApplicationLockCountsEveryRequestAndRefusesObjects)
     for (std::thread& t : clients) t.join();
     EXPECT_EQ(get("/count.asp").body, "201");
 
+    // The page that tries fails with the reason; in an array too.
     Reply r = get("/app_object.asp");
     EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(get("/app_array.asp").body, "5|True");
     EXPECT_NE(r.body.find("an object cannot be stored in Application"), std::string::npos) << r.body;
 }
 
