@@ -166,11 +166,13 @@ static void reportError(PageResult& result, const std::string& pageName, const S
     result.errorText = e.message();
 }
 
-std::shared_ptr<const Program> parsePage(const std::string& source, bool serverPage, const std::string& pageName,
-                                         PageResult& result)
+ParsedPage parsePage(const std::string& source, bool serverPage, const std::string& pagePath,
+                     const std::string& pageName, const std::string& /*siteRoot*/, PageResult& result)
 {
+    ParsedPage page;
+    page.files.push_back(pagePath);
     try {
-        return std::make_shared<const Program>(parseProgram(fromUtf8(source), serverPage));
+        page.program = std::make_shared<const Program>(parseProgram(fromUtf8(source), serverPage));
     } catch (const ScriptError& e) {
         reportError(result, pageName, e);
     } catch (const std::bad_alloc&) {
@@ -179,16 +181,17 @@ std::shared_ptr<const Program> parsePage(const std::string& source, bool serverP
         result.errorText = "Out of memory";
         result.error = pageName + ": error 7: Out of memory";
     }
-    return nullptr;
+    return page;
 }
 
 PageResult runSource(const std::string& source, bool serverPage, const std::string& pageName,
                      const std::string& folder, const PageRun& run)
 {
     PageResult parsed;
-    std::shared_ptr<const Program> program = parsePage(source, serverPage, pageName, parsed);
-    if (!program) return parsed;
-    return runProgram(*program, pageName, folder, run);
+    std::string pagePath = run.pagePath.empty() ? (std::filesystem::path(folder) / pageName).string() : run.pagePath;
+    ParsedPage page = parsePage(source, serverPage, pagePath, pageName, run.siteRoot, parsed);
+    if (!page.program) return parsed;
+    return runProgram(*page.program, pageName, folder, run);
 }
 
 PageResult runProgram(const Program& program, const std::string& pageName, const std::string& folder,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/page_http.h"
 #include "host/script_object.h"
@@ -70,10 +71,17 @@ PageResult runPage(const PageRun& run);
 PageResult runSource(const std::string& source, bool serverPage, const std::string& pageName,
                      const std::string& folder, const PageRun& run);
 
-// Parses a page once for many runs (the server keeps pages parsed); null
-// with the report in result when it has a syntax error.
-std::shared_ptr<const Program> parsePage(const std::string& source, bool serverPage, const std::string& pageName,
-                                         PageResult& result);
+// A page parsed once for many runs (the server keeps pages parsed), with
+// every file it was made from (the page, and what it includes): the parse
+// holds while none of them changes.
+struct ParsedPage {
+    std::shared_ptr<const Program> program; // null after a syntax error
+    std::vector<std::string> files;
+};
+// source is the text of the file pagePath; siteRoot as in PageRun. A syntax
+// error leaves program null and the report in result.
+ParsedPage parsePage(const std::string& source, bool serverPage, const std::string& pagePath,
+                     const std::string& pageName, const std::string& siteRoot, PageResult& result);
 // Runs a parsed page; many runs may share one Program at once.
 PageResult runProgram(const Program& program, const std::string& pageName, const std::string& folder,
                       const PageRun& run);

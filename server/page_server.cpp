@@ -311,36 +311,56 @@ void PageServer::runEvent(const char* procedure, const std::shared_ptr<host::Ses
     if (result.exitCode != 0) logError(result.error);
 }
 
-std::shared_ptr<const host::Program> PageServer::program(const Resolved& page, host::PageResult& result)
+namespace {
+
+bool stampOf(const std::string& path, int64_t& modified, uint64_t& size, uint64_t& inode)
 {
     struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    size = uint64_t(st.st_size);
+    inode = uint64_t(st.st_ino);
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const host::Program> PageServer::program(const Resolved& page, host::PageResult& result)
+{
     std::string path = page.file.string();
-    if (::stat(path.c_str(), &st) != 0) {
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = cache_.find(path);
+        if (it != cache_.end()) {
+            bool same = true;
+            for (const FileStamp& f : it->second.files) {
+                FileStamp now{f.path};
+                same = same && stampOf(f.path, now.modified, now.size, now.inode) && now == f;
+            }
+            if (same) return it->second.program;
+        }
+    }
+    // Stamped before reading, so that a change while it is read shows next time.
+    FileStamp first{path};
+    std::string text, error;
+    if (!stampOf(path, first.modified, first.size, first.inode) || !host::readPage(path, text, error)) {
         result.exitCode = 2;
         result.error = page.urlPath + ": cannot read the page";
         return nullptr;
     }
-    int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    {
-        std::lock_guard lock(cacheMutex_);
-        auto it = cache_.find(path);
-        if (it != cache_.end() && it->second.modified == modified && it->second.size == uint64_t(st.st_size) &&
-            it->second.inode == uint64_t(st.st_ino))
-            return it->second.program;
+    host::ParsedPage parsed = host::parsePage(text, true, path, page.urlPath, site_.root().string(), result);
+    if (!parsed.program) return nullptr;
+    CachedPage entry{{}, parsed.program};
+    for (const std::string& file : parsed.files) {
+        FileStamp stamp{file};
+        if (file == path) stamp = first;
+        else if (!stampOf(file, stamp.modified, stamp.size, stamp.inode)) return parsed.program; // not kept
+        entry.files.push_back(stamp);
     }
-    std::string text, error;
-    if (!host::readPage(path, text, error)) {
-        result.exitCode = 2;
-        result.error = page.urlPath + ": " + error.substr(error.rfind(": ") + 2);
-        return nullptr;
-    }
-    std::shared_ptr<const host::Program> parsed = host::parsePage(text, true, page.urlPath, result);
-    if (parsed) {
-        std::lock_guard lock(cacheMutex_);
-        if (cache_.size() >= kMaxCachedPages) cache_.clear();
-        cache_[path] = CachedPage{modified, uint64_t(st.st_size), uint64_t(st.st_ino), parsed};
-    }
-    return parsed;
+    std::lock_guard lock(cacheMutex_);
+    if (cache_.size() >= kMaxCachedPages) cache_.clear();
+    cache_[path] = std::move(entry);
+    return parsed.program;
 }
 
 void PageServer::runPage(Job& job)

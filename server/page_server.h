@@ -114,9 +114,14 @@ private:
     // Parsed pages by file, each with the file's identity and time when it
     // was read: at most kMaxCachedPages, emptied whole when full (a site has
     // far fewer pages; a parsed page is a few times its source's size).
-    struct CachedPage {
+    struct FileStamp {
+        std::string path;
         int64_t modified = 0;
         uint64_t size = 0, inode = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct CachedPage {
+        std::vector<FileStamp> files; // the page and what it includes, as they were
         std::shared_ptr<const host::Program> program;
     };
     static constexpr size_t kMaxCachedPages = 4096;
