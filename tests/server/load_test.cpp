@@ -127,7 +127,11 @@ TEST(ServerLoad, ManyClientsDrawAndReadWholePictures)
     // Flat: what the warmed server holds grows by less than 24 MB over the
     // 2,560 further requests (a leak of one picture per request would be 100 MB).
     EXPECT_GT(warmKilobytes, 0);
+#ifndef __SANITIZE_ADDRESS__
+    // (Under AddressSanitizer freed memory waits in its quarantine, so the
+    // figure grows there by design; that build checks for leaks at exit.)
     EXPECT_LT(endKilobytes - warmKilobytes, 24 * 1024) << warmKilobytes << " kB warm, " << endKilobytes << " kB at the end";
+#endif
     std::printf("load: %d requests in %.1f s (%.0f/s); server memory %ld kB warm, %ld kB at the end\n", done.load(),
                 seconds, done / seconds, warmKilobytes, endKilobytes);
     EXPECT_EQ(server.stop(), 0);
