@@ -1,0 +1,36 @@
+// The one table of built-in functions, gathered from the families.
+#include <unordered_map>
+
+#include "host/builtins/support.h"
+
+namespace host {
+namespace {
+
+using builtins::Entry;
+
+const std::unordered_map<std::u16string_view, const Entry*>& table()
+{
+    static const auto kTable = [] {
+        std::unordered_map<std::u16string_view, const Entry*> t;
+        for (auto family : {builtins::stringFunctions(), builtins::mathFunctions(), builtins::conversionFunctions(),
+                            builtins::dateFunctions(), builtins::formatFunctions(), builtins::testFunctions()})
+            for (const Entry& e : family) t.emplace(e.name, &e);
+        return t;
+    }();
+    return kTable;
+}
+
+} // namespace
+
+bool isBuiltinFunction(const std::u16string& folded) { return table().count(folded) != 0; }
+
+Value callBuiltin(const std::u16string& folded, const std::vector<Value>& args, BuiltinState& state)
+{
+    auto it = table().find(folded);
+    if (it == table().end()) throw scriptError(kErrTypeMismatch, toUtf8(folded));
+    const Entry& e = *it->second;
+    if (args.size() < e.minArgs || args.size() > e.maxArgs) throw scriptError(kErrWrongArgumentCount, toUtf8(folded));
+    return e.run(args, state);
+}
+
+} // namespace host
