@@ -99,7 +99,12 @@ void toVariant(const Value& value, VARIANT& out)
     switch (value.type()) {
     case VarType::Empty: return;
     case VarType::Null: out.vt = VT_NULL; return;
+    case VarType::Byte: out.vt = VT_UI1; out.bVal = uint8_t(value.intRaw()); return;
     case VarType::Integer: out.vt = VT_I2; out.iVal = int16_t(value.intRaw()); return;
+    case VarType::Single: out.vt = VT_R4; out.fltVal = float(value.doubleRaw()); return;
+    case VarType::Currency: out.vt = VT_CY; out.llVal = value.currencyRaw(); return; // CY: an int64 of 1/10000s
+    case VarType::Error: out.vt = VT_ERROR; out.scode = value.intRaw(); return;
+    case VarType::Array: throw scriptError(kErrUnsupportedType);
     case VarType::Long: out.vt = VT_I4; out.lVal = value.intRaw(); return;
     case VarType::Double: out.vt = VT_R8; out.dblVal = value.doubleRaw(); return;
     case VarType::Date: out.vt = VT_DATE; out.date = value.doubleRaw(); return;
@@ -140,12 +145,13 @@ Value fromVariant(const VARIANT& in)
     case VT_I2: return Value::integer(byRef ? *in.piVal : in.iVal);
     case VT_I4: return Value::longValue(byRef ? *in.plVal : in.lVal);
     case VT_INT: return Value::longValue(byRef ? *in.plVal : in.lVal);
-    case VT_ERROR: return Value::longValue(byRef ? *in.pscode : in.scode);
-    case VT_R4: return Value::dbl(byRef ? *in.pfltVal : in.fltVal);
+    case VT_ERROR: return Value::error(byRef ? *in.pscode : in.scode);
+    case VT_CY: return Value::currency(byRef ? *static_cast<const int64_t*>(in.byref) : in.llVal);
+    case VT_R4: return Value::single(byRef ? *in.pfltVal : in.fltVal);
     case VT_R8: return Value::dbl(byRef ? *in.pdblVal : in.dblVal);
     case VT_DATE: return Value::date(byRef ? *in.pdblVal : in.date);
     case VT_BOOL: return Value::boolean((byRef ? *in.pboolVal : in.boolVal) != 0);
-    case VT_UI1: return Value::integer(byRef ? *in.pbVal : in.bVal);
+    case VT_UI1: return Value::byteValue(byRef ? *in.pbVal : in.bVal);
     case VT_I1: return Value::integer(int8_t(byRef ? *in.pbVal : in.bVal));
     case VT_UI2: return Value::longValue(uint16_t(byRef ? *in.piVal : in.iVal));
     case VT_UI4:

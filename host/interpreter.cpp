@@ -47,10 +47,8 @@ Value* Interpreter::Frame::declare(const std::u16string& folded)
 
 Interpreter::Interpreter(const Program& program, PageServices& services) : program_(program), services_(services)
 {
-    server_ = makeServerObject(services_);
-    response_ = makeResponseObject(services_);
-    request_ = makeRequestObject(services_);
     errObject_ = makeErrObject(err_);
+    cancel_ = services_.cancel;
     frames_.push_back(&globals_);
 }
 
@@ -76,7 +74,12 @@ void Interpreter::recordError(const ScriptError& e)
 {
     err_.number = e.number;
     err_.description = fromUtf8(e.description);
-    err_.source = fromUtf8(e.source);
+    err_.source = e.source.empty() ? std::u16string(e.number >= 1000 && e.number < 1100
+                                                        ? u"Microsoft VBScript compilation error"
+                                                        : u"Microsoft VBScript runtime error")
+                                   : fromUtf8(e.source);
+    err_.helpFile = fromUtf8(e.helpFile);
+    err_.helpContext = e.helpContext;
 }
 
 Interpreter::Flow Interpreter::execBlock(const Block& block)
@@ -86,13 +89,14 @@ Interpreter::Flow Interpreter::execBlock(const Block& block)
         Flow flow;
         try {
             try {
+                checkCancel();
                 flow = exec(*s);
             } catch (const std::bad_alloc&) {
                 throw scriptError(kErrOutOfMemory);
             }
         } catch (ScriptError& e) {
             placeError(e, s->at);
-            if (!frame().resumeNext) throw;
+            if (!resumable(e)) throw;
             recordError(e);
             continue;
         }
@@ -130,7 +134,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& s)
                 // Resuming after a failed condition goes on with the next
                 // statement, the first of its branch, as the dialect does.
                 placeError(e, s.conditions[i]->at);
-                if (!frame().resumeNext) throw;
+                if (!resumable(e)) throw;
                 recordError(e);
                 taken = true;
             }
@@ -279,12 +283,17 @@ bool Interpreter::isKnownName(const std::u16string& folded) const
 
 bool Interpreter::pageObject(const std::u16string& folded, Value& out) const
 {
-    if (folded == u"server") out = Value::object(server_);
-    else if (folded == u"response") out = Value::object(response_);
-    else if (folded == u"request") out = Value::object(request_);
-    else if (folded == u"err") out = Value::object(errObject_);
-    else return false;
-    return true;
+    if (folded == u"err") {
+        out = Value::object(errObject_);
+        return true;
+    }
+    for (const auto& [name, object] : services_.objects) {
+        if (name == folded) {
+            out = Value::object(object);
+            return true;
+        }
+    }
+    return false;
 }
 
 Value* Interpreter::variableOf(const Expr& e)

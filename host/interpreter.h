@@ -2,8 +2,8 @@
  * The evaluator: walks a Program's tree. Variables live in frames (the
  * page's globals and one frame per procedure call), found by folded name; a
  * by-reference parameter is the caller's variable itself. Names resolve to,
- * in order: a variable, a procedure, a constant (vbCrLf ...), one of the
- * page's objects (Server, Response, Request, Err), a built-in function.
+ * in order: a variable, a procedure, a constant (vbCrLf ...), Err or one of
+ * the page's objects (PageServices::objects), a built-in function.
  *
  * An error ends the statement that raised it. With On Error Resume Next in
  * the current procedure, Err takes it and the next statement runs; otherwise
@@ -18,8 +18,9 @@
 
 #include "host/ast.h"
 #include "host/builtins.h"
+#include "host/err_object.h"
+#include "host/page_services.h"
 #include "host/script_error.h"
-#include "host/server_objects.h"
 
 namespace host {
 
@@ -70,6 +71,17 @@ private:
     void recordError(const ScriptError& e);
     // Throws "Out of stack space" when the run has used its stack budget.
     void checkStack() const;
+    // Throws ScriptTimedOut once the page's cancel flag is up.
+    void checkCancel() const
+    {
+        if (cancel_ && cancel_->load(std::memory_order_relaxed)) throw ScriptTimedOut();
+    }
+    // Whether On Error Resume Next may take e (a timeout it may not).
+    bool resumable(const ScriptError& e) const
+    {
+        return resumeNextOn() && !dynamic_cast<const ScriptTimedOut*>(&e);
+    }
+    bool resumeNextOn() const { return frames_.back()->resumeNext; }
 
     const Program& program_;
     PageServices& services_;
@@ -78,7 +90,8 @@ private:
     Frame globals_;
     std::vector<Frame*> frames_;
     uintptr_t stackBase_ = 0;
-    std::shared_ptr<ScriptObject> server_, response_, request_, errObject_;
+    const std::atomic<bool>* cancel_ = nullptr;
+    std::shared_ptr<ScriptObject> errObject_;
 };
 
 // Fills in the place of an error that has none yet.

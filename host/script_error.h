@@ -18,15 +18,20 @@ enum ErrorNumber : int32_t {
     kErrInvalidCall = 5,
     kErrOverflow = 6,
     kErrOutOfMemory = 7,
+    kErrSubscriptOutOfRange = 9,
+    kErrArrayLocked = 10,
     kErrDivisionByZero = 11,
     kErrTypeMismatch = 13,
     kErrOutOfStack = 28,
+    kErrSubNotDefined = 35,
     kErrObjectNotSet = 91,
     kErrInvalidUseOfNull = 94,
+    kErrScriptTimeout = 113,
     kErrObjectRequired = 424,
     kErrCannotCreateObject = 429,
     kErrNoSuchMember = 438,
     kErrWrongArgumentCount = 450,
+    kErrNotCollection = 451,
     kErrUnsupportedType = 458,
     kErrUndefinedVariable = 500,
     kErrIllegalAssignment = 501,
@@ -63,6 +68,8 @@ struct ScriptError : std::runtime_error {
     std::string description;
     std::string detail; // shown after the description in the printed message
     std::string source; // Err.Source: the component that raised it, if any
+    std::string helpFile; // Err.HelpFile and Err.HelpContext, from Err.Raise or a component
+    int32_t helpContext = 0;
     int line = 0;       // 1-based; 0 while the place is not yet known
     int column = 0;
 
@@ -75,6 +82,17 @@ struct ScriptError : std::runtime_error {
     // "DESCRIPTION" or "DESCRIPTION: 'detail'".
     std::string message() const { return detail.empty() ? description : description + ": '" + detail + "'"; }
 };
+
+// A page that ran past its time (the server's Server.ScriptTimeout): it
+// ends the run wherever it is, and On Error Resume Next does not take it.
+struct ScriptTimedOut : ScriptError {
+    ScriptTimedOut() : ScriptError(kErrScriptTimeout, "Script timed out") {}
+};
+
+// Response.End: the page stops here, successfully. It is not an error:
+// the interpreter lets it pass, On Error Resume Next included, and the page
+// runner ends the run as if the page had ended.
+struct PageEnded {};
 
 // An error of the dialect by number, with its standard text.
 inline ScriptError scriptError(int32_t number, std::string detail = {})
