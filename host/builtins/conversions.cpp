@@ -1,6 +1,4 @@
 // Conversions: CBool, CByte, CInt, CLng, CSng, CDbl, CCur, CStr, CDate.
-#include <cmath>
-
 #include "host/builtins/support.h"
 
 namespace host::builtins {
@@ -24,12 +22,12 @@ Value toDate(const Args& a, BuiltinState&)
 
 const Entry kEntries[] = {
     {u"cbool", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].toBool()); }},
-    {u"cbyte", 1, 1, [](const Args& a, BuiltinState&) { return byteOf(a[0]); }},
+    {u"cbyte", 1, 1, [](const Args& a, BuiltinState&) { return Value::byteValue(a[0].toByte()); }},
     {u"cint", 1, 1, [](const Args& a, BuiltinState&) { return Value::integer(a[0].toInteger()); }},
     {u"clng", 1, 1, [](const Args& a, BuiltinState&) { return Value::longValue(a[0].toLong()); }},
-    {u"csng", 1, 1, [](const Args& a, BuiltinState&) { return singleOf(a[0]); }},
+    {u"csng", 1, 1, [](const Args& a, BuiltinState&) { return Value::single(a[0].toSingle()); }},
     {u"cdbl", 1, 1, [](const Args& a, BuiltinState&) { return Value::dbl(a[0].toDouble()); }},
-    {u"ccur", 1, 1, [](const Args& a, BuiltinState&) { return currencyOf(a[0]); }},
+    {u"ccur", 1, 1, [](const Args& a, BuiltinState&) { return Value::currency(a[0].toCurrency()); }},
     {u"cstr", 1, 1, [](const Args& a, BuiltinState&) { return Value::string(a[0].toString()); }},
     {u"cdate", 1, 1, toDate},
 };
@@ -40,45 +38,3 @@ std::span<const Entry> conversionFunctions() { return kEntries; }
 
 } // namespace host::builtins
 
-namespace host::builtins {
-
-int32_t varTypeOf(const Value& v)
-{
-    switch (v.type()) {
-    case VarType::Empty: return 0;
-    case VarType::Null: return 1;
-    case VarType::Integer: return 2;
-    case VarType::Long: return 3;
-    case VarType::Double: return 5;
-    case VarType::Date: return 7;
-    case VarType::String: return 8;
-    case VarType::Object: return 9;
-    case VarType::Boolean: return 11;
-    }
-    return 0;
-}
-
-bool isArrayValue(const Value&) { return false; }
-
-Value byteOf(const Value& v)
-{
-    double r = roundHalfEven(v.toDouble());
-    if (!(r >= 0 && r <= 255)) throw scriptError(kErrOverflow);
-    return Value::integer(int16_t(r));
-}
-
-Value singleOf(const Value& v)
-{
-    double d = v.toDouble();
-    if (std::fabs(d) > 3.402823466e38) throw scriptError(kErrOverflow);
-    return Value::dbl(double(float(d)));
-}
-
-Value currencyOf(const Value& v)
-{
-    double d = v.toDouble();
-    if (std::fabs(d) > 922337203685477.5807) throw scriptError(kErrOverflow);
-    return Value::dbl(std::nearbyint(d * 10000) / 10000);
-}
-
-} // namespace host::builtins

@@ -315,7 +315,7 @@ Value timer(const Args&, BuiltinState&)
     auto sinceSecond = now - std::chrono::system_clock::from_time_t(seconds);
     double hundredths =
         double(std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10) / 100.0;
-    return Value::dbl(double(float(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + hundredths)));
+    return Value::single(float(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + hundredths));
 }
 
 const Entry kEntries[] = {

@@ -9,21 +9,27 @@
 namespace host::builtins {
 namespace {
 
-// Int and Fix keep the type of a whole number and round a Double down or
-// toward zero.
+// Int and Fix keep the type of a number (a Boolean or Empty gives an
+// Integer, text a Double) and round down or toward zero.
 Value wholePart(const Value& v, bool floor)
 {
+    auto cut = [floor](double d) { return floor ? std::floor(d) : std::trunc(d); };
     switch (v.type()) {
-    case VarType::Null: return v;
-    case VarType::Empty: return Value::integer(0);
-    case VarType::Boolean:
-    case VarType::Integer: return Value::integer(int16_t(v.intRaw()));
+    case VarType::Null:
+    case VarType::Byte:
+    case VarType::Integer:
     case VarType::Long: return v;
-    case VarType::Date: return Value::date(floor ? std::floor(v.doubleRaw()) : std::trunc(v.doubleRaw()));
-    default: {
-        double d = v.toDouble();
-        return Value::dbl(floor ? std::floor(d) : std::trunc(d));
+    case VarType::Empty: return Value::integer(0);
+    case VarType::Boolean: return Value::integer(int16_t(v.intRaw()));
+    case VarType::Single: return Value::single(float(cut(v.doubleRaw())));
+    case VarType::Date: return Value::date(cut(v.doubleRaw()));
+    case VarType::Currency: {
+        int64_t units = v.currencyRaw();
+        int64_t whole = units / 10000 * 10000;
+        if (floor && units < whole) whole -= 10000;
+        return Value::currency(whole);
     }
+    default: return Value::dbl(cut(v.toDouble()));
     }
 }
 
@@ -31,12 +37,17 @@ Value absolute(const Args& a, BuiltinState&)
 {
     const Value& v = a[0];
     switch (v.type()) {
-    case VarType::Null: return v;
+    case VarType::Null:
+    case VarType::Byte: return v;
     case VarType::Empty: return Value::integer(0);
     case VarType::Boolean:
     case VarType::Integer:
         return v.intRaw() == -32768 ? Value::longValue(32768) : Value::integer(int16_t(std::abs(v.intRaw())));
     case VarType::Long: return v.intRaw() == INT32_MIN ? Value::dbl(2147483648.0) : Value::longValue(std::abs(v.intRaw()));
+    case VarType::Single: return Value::single(std::fabs(float(v.doubleRaw())));
+    case VarType::Currency:
+        if (v.currencyRaw() == INT64_MIN) throw scriptError(kErrOverflow);
+        return Value::currency(v.currencyRaw() < 0 ? -v.currencyRaw() : v.currencyRaw());
     case VarType::Date: return Value::date(std::fabs(v.doubleRaw()));
     default: return Value::dbl(std::fabs(v.toDouble()));
     }
@@ -57,15 +68,30 @@ Value round(const Args& a, BuiltinState&)
     if (places < 0) throw scriptError(kErrInvalidCall);
     const Value& v = a[0];
     switch (v.type()) {
-    case VarType::Null: return v;
-    case VarType::Empty: return Value::integer(0);
+    case VarType::Null:
+    case VarType::Byte:
     case VarType::Integer:
     case VarType::Long: return v;
+    case VarType::Empty: return Value::integer(0);
     case VarType::Boolean: return Value::integer(int16_t(v.intRaw()));
+    case VarType::Currency: {
+        if (places >= 4) return v;
+        int64_t step = places == 0 ? 10000 : places == 1 ? 1000 : places == 2 ? 100 : 10;
+        int64_t units = v.currencyRaw(), q = units / step, rest = units % step;
+        if (rest < 0) {
+            rest += step;
+            --q;
+        }
+        if (rest * 2 > step || (rest * 2 == step && q % 2 != 0)) ++q;
+        return Value::currency(q * step);
+    }
     default: break;
     }
     double d = v.toDouble();
-    if (places > 15 || !std::isfinite(d)) return v.type() == VarType::Date ? Value::date(d) : Value::dbl(d);
+    auto same = [&v](double r) {
+        return v.type() == VarType::Date ? Value::date(r) : v.type() == VarType::Single ? Value::single(float(r)) : Value::dbl(r);
+    };
+    if (places > 15 || !std::isfinite(d)) return same(d);
     double scale = std::pow(10.0, places);
     double scaled = d * scale;
     // Judge the half by the decimal text of the scaled value, so 2.675 * 100
@@ -74,9 +100,7 @@ Value round(const Args& a, BuiltinState&)
     std::snprintf(textForm, sizeof textForm, "%.15g", scaled);
     double decimal = std::strtod(textForm, nullptr);
     double r = std::nearbyint(decimal);
-    double result = places == 0 ? r : r / scale;
-    if (v.type() == VarType::Date) return Value::date(result);
-    return Value::dbl(result);
+    return same(places == 0 ? r : r / scale);
 }
 
 Value math(const Value& v, double (*f)(double))
@@ -94,7 +118,8 @@ Value radixText(const Value& v, bool hex)
 {
     if (v.isNull()) return v;
     uint32_t n;
-    if (v.type() == VarType::Integer || v.type() == VarType::Boolean || v.isEmpty())
+    if (v.type() == VarType::Byte) n = uint32_t(v.intRaw());
+    else if (v.type() == VarType::Integer || v.type() == VarType::Boolean || v.isEmpty())
         n = uint16_t(v.intRaw());
     else
         n = uint32_t(v.toLong());
@@ -133,13 +158,13 @@ Value random(const Args& a, BuiltinState& r)
 {
     if (!a.empty()) {
         double n = a[0].toDouble();
-        if (n == 0) return Value::dbl(r.last);
+        if (n == 0) return Value::single(float(r.last));
         if (n < 0) {
             uint32_t bits = bitsOf(float(n));
             r.seed = (bits + (bits >> 24)) & 0xFFFFFFu;
         }
     }
-    return Value::dbl(nextRandom(r));
+    return Value::single(float(nextRandom(r)));
 }
 
 const Entry kEntries[] = {

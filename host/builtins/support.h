@@ -77,12 +77,4 @@ int weekdayOf(double serial, int firstDay);
 // firstdayofweek: 0 means the system's (Sunday), 1..7 a day; anything else error 5.
 int firstDayArg(const Args& a, size_t i);
 
-// The value's type as VarType numbers it, whether it is an array, and the
-// conversions to the narrow numeric types (6 Overflow out of range).
-int32_t varTypeOf(const Value& v);
-bool isArrayValue(const Value& v);
-Value byteOf(const Value& v);
-Value singleOf(const Value& v);
-Value currencyOf(const Value& v);
-
 } // namespace host::builtins

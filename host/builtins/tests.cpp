@@ -13,12 +13,14 @@ bool isNumeric(const Value& v)
 {
     switch (v.type()) {
     case VarType::Null:
-    case VarType::Object: return false;
+    case VarType::Object:
+    case VarType::Error:
+    case VarType::Array: return false;
     case VarType::String: {
         double d;
         return parseNumber(v.stringRaw(), d);
     }
-    default: return !isArrayValue(v);
+    default: return true;
     }
 }
 
@@ -50,8 +52,8 @@ const Entry kEntries[] = {
     {u"isnumeric", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(isNumeric(a[0])); }},
     {u"isdate", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(isDate(a[0])); }},
     {u"isobject", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].isObject()); }},
-    {u"isarray", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(isArrayValue(a[0])); }},
-    {u"vartype", 1, 1, [](const Args& a, BuiltinState&) { return Value::integer(int16_t(varTypeOf(a[0]))); }},
+    {u"isarray", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].isArray()); }},
+    {u"vartype", 1, 1, [](const Args& a, BuiltinState&) { return Value::integer(int16_t(varTypeCode(a[0]))); }},
     {u"typename", 1, 1, [](const Args& a, BuiltinState&) { return Value::string(typeName(a[0])); }},
     {u"scriptengine", 0, 0, [](const Args&, BuiltinState&) { return Value::string(u"VBScript"); }},
     {u"scriptenginemajorversion", 0, 0, [](const Args&, BuiltinState&) { return Value::longValue(5); }},
