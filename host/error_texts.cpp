@@ -29,6 +29,7 @@ std::string errorText(int32_t number)
         {450, "Wrong number of arguments or invalid property assignment"},
         {451, "Object not a collection"},
         {453, "Can't find DLL entry point"},
+        {457, "This key is already associated with an element of this collection"},
         {458, "Variable uses an Automation type not supported in VBScript"},
         {481, "Invalid picture"},
         {500, "Variable is undefined"},
@@ -56,6 +57,10 @@ std::string errorText(int32_t number)
         {1033, "Unterminated string constant"},
         {1039, "Invalid 'exit' statement"},
         {1041, "Name redefined"},
+        {5017, "Syntax error in regular expression"},
+        {5019, "Expected ']' in regular expression"},
+        {5020, "Expected ')' in regular expression"},
+        {32811, "Element not found"},
     };
     auto it = kTexts.find(number);
     return it == kTexts.end() ? "Unknown runtime error" : it->second;

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include "host/builtins.h"
 #include "host/dispatch_object.h"
 #include "host/script_error.h"
 
@@ -38,6 +39,8 @@ ObjectFactory::ObjectFactory(std::filesystem::path componentLibrary) : component
 
 std::shared_ptr<ScriptObject> ObjectFactory::create(const std::u16string& progId)
 {
+    // The host's own objects (Scripting.Dictionary, VBScript.RegExp) come first.
+    if (auto object = createBuiltinObject(progId)) return object;
     CLSID clsid{};
     HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
     bool registered = SUCCEEDED(hr);

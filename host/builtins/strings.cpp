@@ -352,6 +352,74 @@ Value unescape(const Args& a, BuiltinState&)
     return Value::string(std::move(out));
 }
 
+// Split(expression[, delimiter[, count[, compare]]]): count -1 splits at
+// every delimiter, otherwise the last piece keeps the rest.
+Value split(const Args& a, BuiltinState&)
+{
+    std::u16string delimiter = a.size() > 1 ? text(a[1]) : u" ";
+    int32_t count = a.size() > 2 ? a[2].toLong() : -1;
+    if (count < -1) throw scriptError(kErrInvalidCall);
+    bool fold = textCompareArg(a, 3);
+    if (a[0].isNull()) throw scriptError(kErrInvalidUseOfNull);
+    std::u16string s = text(a[0]);
+    std::vector<Value> pieces;
+    if (s.empty() || count == 0) return Value::arrayOf(std::move(pieces));
+    if (delimiter.empty()) {
+        pieces.push_back(Value::string(std::move(s)));
+        return Value::arrayOf(std::move(pieces));
+    }
+    std::u16string haystack = fold ? lowerText(s) : s;
+    std::u16string needle = fold ? lowerText(delimiter) : delimiter;
+    size_t pos = 0;
+    while (count < 0 || int32_t(pieces.size()) < count - 1) {
+        size_t at = haystack.find(needle, pos);
+        if (at == std::u16string::npos) break;
+        pieces.push_back(Value::string(s.substr(pos, at - pos)));
+        pos = at + needle.size();
+    }
+    pieces.push_back(Value::string(s.substr(pos)));
+    return Value::arrayOf(std::move(pieces));
+}
+
+// The elements of a one-dimensional array argument (13 for anything else, 5 for more dimensions).
+const std::vector<Value>& vectorArg(const Value& v)
+{
+    if (!v.isArray()) throw scriptError(kErrTypeMismatch);
+    if (v.arrayRaw().dims() != 1) throw scriptError(kErrInvalidCall);
+    return v.arrayRaw().elements();
+}
+
+Value join(const Args& a, BuiltinState&)
+{
+    const std::vector<Value>& items = vectorArg(a[0]);
+    std::u16string delimiter = a.size() > 1 ? text(a[1]) : u" ";
+    std::u16string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += delimiter;
+        if (!items[i].isNull()) out += text(items[i]);
+    }
+    return Value::string(std::move(out));
+}
+
+// Filter(strings, value[, include[, compare]]): the elements that hold value
+// (or, with include False, those that do not).
+Value filter(const Args& a, BuiltinState&)
+{
+    const std::vector<Value>& items = vectorArg(a[0]);
+    if (a[1].isNull()) throw scriptError(kErrInvalidUseOfNull);
+    bool include = a.size() > 2 ? a[2].toBool() : true;
+    bool fold = textCompareArg(a, 3);
+    std::u16string needle = fold ? lowerText(text(a[1])) : text(a[1]);
+    std::vector<Value> kept;
+    for (const Value& item : items) {
+        if (item.isNull()) throw scriptError(kErrTypeMismatch);
+        std::u16string s = text(item);
+        bool holds = (fold ? lowerText(s) : s).find(needle) != std::u16string::npos;
+        if (holds == include) kept.push_back(Value::string(std::move(s)));
+    }
+    return Value::arrayOf(std::move(kept));
+}
+
 Value upperCase(const Args& a, BuiltinState&) { return a[0].isNull() ? a[0] : Value::string(upperText(text(a[0]))); }
 Value lowerCase(const Args& a, BuiltinState&) { return a[0].isNull() ? a[0] : Value::string(lowerText(text(a[0]))); }
 
@@ -383,6 +451,9 @@ const Entry kEntries[] = {
     {u"ascb", 1, 1, byteCode},
     {u"chrb", 1, 1, byteCharacter},
     {u"instrb", 2, 4, byteInString},
+    {u"split", 1, 4, split},
+    {u"join", 1, 2, join},
+    {u"filter", 2, 4, filter},
     {u"escape", 1, 1, escape},
     {u"unescape", 1, 1, unescape},
 };
