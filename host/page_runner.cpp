@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "host/interpreter.h"
+#include "host/page_source.h"
 #include "host/parser.h"
 #include "host/server_objects.h"
 
@@ -52,18 +53,28 @@ PageResult runSource(const std::string& source, bool serverPage, const std::stri
     services.objects = {{u"server", makeServerObject(services)},
                         {u"response", makeResponseObject(services)},
                         {u"request", makeRequestObject(services)}};
+    std::unique_ptr<PageSource> page;
     try {
-        Program program = parseProgram(fromUtf8(source), serverPage);
+        // Includes, server script blocks and the page's language first.
+        page = std::make_unique<PageSource>(source, serverPage, pageName,
+                                            std::filesystem::path(folder) / std::filesystem::path(pageName).filename(),
+                                            run.siteRoot.empty() ? folder : run.siteRoot);
+        Program program = parseProgram(page->text(), serverPage);
         Interpreter interpreter(program, services);
         try {
             interpreter.run();
         } catch (const PageEnded&) {
             // Response.End: the page is complete.
         }
-    } catch (const ScriptError& e) {
+    } catch (const PageError& e) {
+        result.exitCode = 1;
+        result.error = report(e.file, e);
+        return result;
+    } catch (ScriptError& e) {
         flush();
         result.exitCode = 1;
-        result.error = report(pageName, e);
+        std::string file = page ? page->locate(e) : pageName;
+        result.error = report(file, e);
         return result;
     } catch (const std::bad_alloc&) {
         pending.clear();

@@ -17,6 +17,7 @@ namespace host {
 struct PageRun {
     std::string pagePath;  // as given; the error report names it so
     std::string query;     // --query
+    std::string siteRoot;  // where #include virtual paths start; empty: the page's folder
     // Creates objects for CreateObject and Server.CreateObject.
     std::function<std::shared_ptr<ScriptObject>(const std::u16string& progId)> createObject;
     // Where the page's output goes (UTF-8) as it is written; when unset it is
