@@ -26,6 +26,9 @@ struct Entry {
     std::u16string_view name; // folded
     uint8_t minArgs, maxArgs;
     Function run;
+    // Whether the function looks at objects themselves (IsObject, TypeName
+    // ...); every other one is given an object's default value.
+    bool takesObjects = false;
 };
 
 std::span<const Entry> stringFunctions();

@@ -2,6 +2,7 @@
 #include <unordered_map>
 
 #include "host/builtins/support.h"
+#include "host/script_object.h"
 
 namespace host {
 namespace {
@@ -30,6 +31,19 @@ Value callBuiltin(const std::u16string& folded, const std::vector<Value>& args, 
     if (it == table().end()) throw scriptError(kErrTypeMismatch, toUtf8(folded));
     const Entry& e = *it->second;
     if (args.size() < e.minArgs || args.size() > e.maxArgs) throw scriptError(kErrWrongArgumentCount, toUtf8(folded));
+    if (e.takesObjects) return e.run(args, state);
+    for (const Value& a : args) {
+        if (!a.isObject()) continue;
+        // An object stands for its default value: a copy of the arguments with each replaced.
+        std::vector<Value> values = args;
+        for (Value& v : values) {
+            if (!v.isObject()) continue;
+            if (!v.objectRaw()) throw scriptError(kErrObjectNotSet);
+            std::vector<Argument> none;
+            v = v.objectRaw()->invoke(u"", InvokeKind::Get, none);
+        }
+        return e.run(values, state);
+    }
     return e.run(args, state);
 }
 

@@ -47,14 +47,14 @@ int32_t localeArg(const Value& v)
 }
 
 const Entry kEntries[] = {
-    {u"isempty", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].isEmpty()); }},
-    {u"isnull", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].isNull()); }},
-    {u"isnumeric", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(isNumeric(a[0])); }},
-    {u"isdate", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(isDate(a[0])); }},
-    {u"isobject", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].isObject()); }},
-    {u"isarray", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].isArray()); }},
-    {u"vartype", 1, 1, [](const Args& a, BuiltinState&) { return Value::integer(int16_t(varTypeCode(a[0]))); }},
-    {u"typename", 1, 1, [](const Args& a, BuiltinState&) { return Value::string(typeName(a[0])); }},
+    {u"isempty", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].isEmpty()); }, true},
+    {u"isnull", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].isNull()); }, true},
+    {u"isnumeric", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(isNumeric(a[0])); }, true},
+    {u"isdate", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(isDate(a[0])); }, true},
+    {u"isobject", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].isObject()); }, true},
+    {u"isarray", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].isArray()); }, true},
+    {u"vartype", 1, 1, [](const Args& a, BuiltinState&) { return Value::integer(int16_t(varTypeCode(a[0]))); }, true},
+    {u"typename", 1, 1, [](const Args& a, BuiltinState&) { return Value::string(typeName(a[0])); }, true},
     {u"scriptengine", 0, 0, [](const Args&, BuiltinState&) { return Value::string(u"VBScript"); }},
     {u"scriptenginemajorversion", 0, 0, [](const Args&, BuiltinState&) { return Value::longValue(5); }},
     {u"scriptengineminorversion", 0, 0, [](const Args&, BuiltinState&) { return Value::longValue(8); }},

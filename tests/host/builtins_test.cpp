@@ -300,6 +300,11 @@ const ScriptCase kRegExp[] = {
      W("ms.Count") W("ms(0).FirstIndex & \":\" & ms(0).Length & \":\" & ms(0).Value") W("ms(1).SubMatches(1)")
          W("ms(1).SubMatches.Count") W("ms.Item(1).Value") W("TypeName(re) & \" \" & TypeName(ms) & \" \" & TypeName(ms(0))"),
      "2|0:3:a12|3|2|b3|IRegExp2 IMatchCollection2 IMatch2|"},
+    {"objects_give_built_ins_their_default_value",
+     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"b+\"\nSet ms = re.Execute(\"abbc\")\nSet m = ms(0)\n"
+     W("Len(m) & UCase(m) & CStr(m)") W("TypeName(m) & VarType(re) & IsObject(m) & IsNumeric(m)") E("Len(Nothing)")
+         E("Len(CreateObject(\"Scripting.Dictionary\"))"),
+     "2BBbb|IMatch29TrueFalse|91|450|"},
     {"first_match_only_without_global",
      "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"\\d\"\n" W("re.Execute(\"a1b2\").Count")
          W("re.Replace(\"a1b2\", \"#\")") "re.Global = True\n" W("re.Replace(\"a1b2\", \"#\")"),
