@@ -32,11 +32,15 @@ Value subText(const std::u16string& subject, const Span& s)
     return Value::string(subject.substr(s.start, s.end - s.start));
 }
 
-// A Match's SubMatches: the groups' texts, Empty for a group that did not take part.
-class SubMatches : public ScriptObject {
+// A collection by index from 0 with Count and Item (its default member):
+// Matches (of Match objects) and a Match's SubMatches (the groups' texts,
+// Empty for a group that took no part).
+class Collection : public ScriptObject {
 public:
-    explicit SubMatches(std::vector<Value> items) : items_(std::move(items)) {}
-    std::u16string typeName() const override { return u"ISubMatches"; }
+    Collection(std::u16string typeName, std::vector<Value> items) : typeName_(std::move(typeName)), items_(std::move(items))
+    {
+    }
+    std::u16string typeName() const override { return typeName_; }
     std::vector<Value> enumerate() override { return items_; }
     Value invoke(const std::u16string& name, InvokeKind kind, std::vector<Argument>& args) override
     {
@@ -56,6 +60,7 @@ public:
     }
 
 private:
+    std::u16string typeName_;
     std::vector<Value> items_;
 };
 
@@ -72,10 +77,10 @@ public:
         std::u16string member = foldCase(name);
         if (kind == InvokeKind::Put || kind == InvokeKind::PutRef) throw scriptError(kErrNoSuchMember, toUtf8(name));
         if (member == u"submatches") {
-            if (args.empty()) return Value::object(std::make_shared<SubMatches>(groups_));
+            auto groups = std::make_shared<Collection>(u"ISubMatches", groups_);
+            if (args.empty()) return Value::object(groups);
             // m.SubMatches(0): the collection's default member.
-            std::vector<Argument> rest = args;
-            return SubMatches(groups_).invoke(u"", kind, rest);
+            return groups->invoke(u"", kind, args);
         }
         expectArgs(args, 0);
         if (member.empty() || member == u"value") return Value::string(value_);
@@ -88,32 +93,6 @@ private:
     std::u16string value_;
     int32_t firstIndex_;
     std::vector<Value> groups_;
-};
-
-class Matches : public ScriptObject {
-public:
-    explicit Matches(std::vector<Value> items) : items_(std::move(items)) {}
-    std::u16string typeName() const override { return u"IMatchCollection2"; }
-    std::vector<Value> enumerate() override { return items_; }
-    Value invoke(const std::u16string& name, InvokeKind kind, std::vector<Argument>& args) override
-    {
-        std::u16string member = foldCase(name);
-        if (kind == InvokeKind::Put || kind == InvokeKind::PutRef) throw scriptError(kErrNoSuchMember, toUtf8(name));
-        if (member == u"count") {
-            expectArgs(args, 0);
-            return Value::longValue(int32_t(items_.size()));
-        }
-        if (member.empty() || member == u"item") {
-            expectArgs(args, 1);
-            int32_t i = args[0].value.toLong();
-            if (i < 0 || size_t(i) >= items_.size()) throw scriptError(kErrInvalidCall);
-            return items_[size_t(i)];
-        }
-        throw scriptError(kErrNoSuchMember, toUtf8(name));
-    }
-
-private:
-    std::vector<Value> items_;
 };
 
 } // namespace
@@ -282,7 +261,7 @@ Value RegExp::invoke(const std::u16string& name, InvokeKind kind, std::vector<Ar
         std::vector<Value> items;
         for (const MatchSpans& spans : compiled().all(subject, global_))
             items.push_back(Value::object(std::make_shared<Match>(subject, spans)));
-        return Value::object(std::make_shared<Matches>(std::move(items)));
+        return Value::object(std::make_shared<Collection>(u"IMatchCollection2", std::move(items)));
     }
     if (member == u"replace") {
         expectArgs(args, 2);

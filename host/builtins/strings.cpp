@@ -63,21 +63,17 @@ Value length(const Args& a, BuiltinState&)
     return Value::longValue(int32_t(text(a[0]).size()));
 }
 
-Value left(const Args& a, BuiltinState&)
-{
-    int32_t n = countArg(a[1], 0);
-    if (a[0].isNull()) return a[0];
-    std::u16string s = text(a[0]);
-    return Value::string(s.substr(0, std::min(size_t(n), s.size())));
-}
+// Left and Right, and LeftB and RightB counting bytes (a piece that ends
+// inside a character keeps that character whole).
+size_t bytesToUnits(size_t bytes) { return (bytes + 1) / 2; }
 
-Value right(const Args& a, BuiltinState&)
+Value side(const Args& a, bool fromLeft, bool bytes)
 {
     int32_t n = countArg(a[1], 0);
     if (a[0].isNull()) return a[0];
     std::u16string s = text(a[0]);
-    size_t count = std::min(size_t(n), s.size());
-    return Value::string(s.substr(s.size() - count));
+    size_t count = std::min(bytes ? bytesToUnits(size_t(n)) : size_t(n), s.size());
+    return Value::string(fromLeft ? s.substr(0, count) : s.substr(s.size() - count));
 }
 
 Value middle(const Args& a, BuiltinState&)
@@ -235,31 +231,11 @@ Value code(const Args& a, BuiltinState&) { return Value::integer(int16_t(uint8_t
 
 Value wideCode(const Args& a, BuiltinState&) { return Value::integer(int16_t(firstChar(a[0]))); }
 
-// The byte forms see a string as its UTF-16 bytes, low byte first. A piece
-// that ends inside a character keeps that character whole.
-size_t bytesToUnits(size_t bytes) { return (bytes + 1) / 2; }
-
+// The byte forms see a string as its UTF-16 bytes, low byte first.
 Value byteLength(const Args& a, BuiltinState&)
 {
     if (a[0].isNull()) return a[0];
     return Value::longValue(int32_t(text(a[0]).size() * 2));
-}
-
-Value byteLeft(const Args& a, BuiltinState&)
-{
-    int32_t n = countArg(a[1], 0);
-    if (a[0].isNull()) return a[0];
-    std::u16string s = text(a[0]);
-    return Value::string(s.substr(0, std::min(bytesToUnits(size_t(n)), s.size())));
-}
-
-Value byteRight(const Args& a, BuiltinState&)
-{
-    int32_t n = countArg(a[1], 0);
-    if (a[0].isNull()) return a[0];
-    std::u16string s = text(a[0]);
-    size_t count = std::min(bytesToUnits(size_t(n)), s.size());
-    return Value::string(s.substr(s.size() - count));
 }
 
 Value byteMiddle(const Args& a, BuiltinState&)
@@ -425,8 +401,8 @@ Value lowerCase(const Args& a, BuiltinState&) { return a[0].isNull() ? a[0] : Va
 
 const Entry kEntries[] = {
     {u"len", 1, 1, length},
-    {u"left", 2, 2, left},
-    {u"right", 2, 2, right},
+    {u"left", 2, 2, [](const Args& a, BuiltinState&) { return side(a, true, false); }},
+    {u"right", 2, 2, [](const Args& a, BuiltinState&) { return side(a, false, false); }},
     {u"mid", 2, 3, middle},
     {u"instr", 2, 4, inString},
     {u"instrrev", 2, 4, inStringReverse},
@@ -445,8 +421,8 @@ const Entry kEntries[] = {
     {u"asc", 1, 1, code},
     {u"ascw", 1, 1, wideCode},
     {u"lenb", 1, 1, byteLength},
-    {u"leftb", 2, 2, byteLeft},
-    {u"rightb", 2, 2, byteRight},
+    {u"leftb", 2, 2, [](const Args& a, BuiltinState&) { return side(a, true, true); }},
+    {u"rightb", 2, 2, [](const Args& a, BuiltinState&) { return side(a, false, true); }},
     {u"midb", 2, 3, byteMiddle},
     {u"ascb", 1, 1, byteCode},
     {u"chrb", 1, 1, byteCharacter},
