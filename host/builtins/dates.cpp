@@ -39,7 +39,7 @@ int weekdayOf(double serial, int firstDay)
 
 int firstDayArg(const Args& a, size_t i)
 {
-    if (i >= a.size()) return 1;
+    if (!given(a, i)) return 1;
     int32_t n = a[i].toLong();
     if (n < 0 || n > 7) throw scriptError(kErrInvalidCall);
     return n == 0 ? 1 : n;
@@ -64,7 +64,7 @@ namespace {
 
 int firstWeekArg(const Args& a, size_t i)
 {
-    if (i >= a.size()) return 1;
+    if (!given(a, i)) return 1;
     int32_t n = a[i].toLong();
     if (n < 0 || n > 3) throw scriptError(kErrInvalidCall);
     return n == 0 ? 1 : n;
@@ -291,7 +291,7 @@ std::u16string nameOf(const char* name, bool abbreviate)
 Value weekdayName(const Args& a, BuiltinState&)
 {
     int32_t n = a[0].toLong();
-    bool abbreviate = a.size() > 1 && a[1].toBool();
+    bool abbreviate = given(a, 1) && a[1].toBool();
     int firstDay = firstDayArg(a, 2);
     if (n < 1 || n > 7) throw scriptError(kErrInvalidCall);
     return Value::string(nameOf(kDayNames[(n - 1 + firstDay - 1) % 7], abbreviate));
@@ -300,7 +300,7 @@ Value weekdayName(const Args& a, BuiltinState&)
 Value monthName(const Args& a, BuiltinState&)
 {
     int32_t n = a[0].toLong();
-    bool abbreviate = a.size() > 1 && a[1].toBool();
+    bool abbreviate = given(a, 1) && a[1].toBool();
     if (n < 1 || n > 12) throw scriptError(kErrInvalidCall);
     return Value::string(nameOf(kMonthNames[n - 1], abbreviate));
 }

@@ -24,7 +24,7 @@ struct NumberStyle {
 // A tristate argument (vbTrue, vbFalse, vbUseDefault); anything else non-zero reads as true.
 bool tristateArg(const Args& a, size_t i, bool fallback)
 {
-    if (i >= a.size() || a[i].isEmpty()) return fallback;
+    if (!given(a, i) || a[i].isEmpty()) return fallback;
     int32_t n = a[i].toLong();
     return n == kUseDefault ? fallback : n != 0;
 }
@@ -32,11 +32,10 @@ bool tristateArg(const Args& a, size_t i, bool fallback)
 NumberStyle styleArgs(const Args& a, bool parenthesesByDefault)
 {
     NumberStyle style;
-    if (a.size() > 1 && !a[1].isEmpty()) {
+    if (given(a, 1) && !a[1].isEmpty()) {
         int32_t digits = a[1].toLong();
         if (digits > 20) throw scriptError(kErrInvalidCall);
-        if (digits >= 0) style.digits = digits;
-        else if (digits != -1 && digits != kUseDefault) throw scriptError(kErrInvalidCall);
+        if (digits >= 0) style.digits = digits; // a negative count is the default
     }
     style.leadingDigit = tristateArg(a, 2, true);
     style.parentheses = tristateArg(a, 3, parenthesesByDefault);
@@ -139,7 +138,7 @@ const char* const kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Th
 // vbGeneralDate 0, vbLongDate 1, vbShortDate 2, vbLongTime 3, vbShortTime 4.
 Value formatDateTime(const Args& a, BuiltinState&)
 {
-    int32_t format = a.size() > 1 ? a[1].toLong() : 0;
+    int32_t format = given(a, 1) ? a[1].toLong() : 0;
     if (format < 0 || format > 4) throw scriptError(kErrInvalidCall);
     if (a[0].isNull()) throw scriptError(kErrTypeMismatch);
     double serial = dateArg(a[0]);

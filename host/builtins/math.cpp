@@ -64,7 +64,7 @@ Value sign(const Args& a, BuiltinState&)
 // number keeps its type, anything else gives a Double.
 Value round(const Args& a, BuiltinState&)
 {
-    int32_t places = a.size() > 1 ? a[1].toLong() : 0;
+    int32_t places = given(a, 1) ? a[1].toLong() : 0;
     if (places < 0) throw scriptError(kErrInvalidCall);
     const Value& v = a[0];
     switch (v.type()) {

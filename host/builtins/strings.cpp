@@ -39,7 +39,7 @@ std::u16string lowerText(std::u16string s)
 
 bool textCompareArg(const Args& a, size_t i)
 {
-    if (i >= a.size()) return false;
+    if (!given(a, i)) return false;
     int32_t mode = a[i].toLong();
     if (mode != 0 && mode != 1) throw scriptError(kErrInvalidCall);
     return mode == 1;
@@ -79,7 +79,7 @@ Value side(const Args& a, bool fromLeft, bool bytes)
 Value middle(const Args& a, BuiltinState&)
 {
     int32_t start = countArg(a[1], 1);
-    int32_t count = a.size() > 2 ? countArg(a[2], 0) : INT32_MAX;
+    int32_t count = given(a, 2) ? countArg(a[2], 0) : INT32_MAX;
     if (a[0].isNull()) return a[0];
     std::u16string s = text(a[0]);
     if (size_t(start) > s.size()) return Value::string({});
@@ -107,7 +107,7 @@ Value inString(const Args& a, BuiltinState&)
 // InStrRev(string1, string2[, start[, compare]]): start -1 is the last character.
 Value inStringReverse(const Args& a, BuiltinState&)
 {
-    int32_t start = a.size() > 2 ? a[2].toLong() : -1;
+    int32_t start = given(a, 2) ? a[2].toLong() : -1;
     if (start == 0 || start < -1) throw scriptError(kErrInvalidCall);
     bool fold = textCompareArg(a, 3);
     if (a[0].isNull() || a[1].isNull()) return Value::null();
@@ -139,8 +139,8 @@ Value compareStrings(const Args& a, BuiltinState&)
 
 Value replaceText(const Args& a, BuiltinState&)
 {
-    int32_t start = a.size() > 3 ? countArg(a[3], 1) : 1;
-    int32_t count = a.size() > 4 ? countArg(a[4], -1) : -1;
+    int32_t start = given(a, 3) ? countArg(a[3], 1) : 1;
+    int32_t count = given(a, 4) ? countArg(a[4], -1) : -1;
     bool fold = textCompareArg(a, 5);
     for (size_t i = 0; i < 3; ++i)
         if (a[i].isNull()) throw scriptError(kErrInvalidUseOfNull);
@@ -241,7 +241,7 @@ Value byteLength(const Args& a, BuiltinState&)
 Value byteMiddle(const Args& a, BuiltinState&)
 {
     int32_t start = countArg(a[1], 1);
-    int32_t count = a.size() > 2 ? countArg(a[2], 0) : INT32_MAX;
+    int32_t count = given(a, 2) ? countArg(a[2], 0) : INT32_MAX;
     if (a[0].isNull()) return a[0];
     std::u16string s = text(a[0]);
     size_t first = size_t(start - 1) / 2;
@@ -332,8 +332,8 @@ Value unescape(const Args& a, BuiltinState&)
 // every delimiter, otherwise the last piece keeps the rest.
 Value split(const Args& a, BuiltinState&)
 {
-    std::u16string delimiter = a.size() > 1 ? text(a[1]) : u" ";
-    int32_t count = a.size() > 2 ? a[2].toLong() : -1;
+    std::u16string delimiter = given(a, 1) ? text(a[1]) : u" ";
+    int32_t count = given(a, 2) ? a[2].toLong() : -1;
     if (count < -1) throw scriptError(kErrInvalidCall);
     bool fold = textCompareArg(a, 3);
     if (a[0].isNull()) throw scriptError(kErrInvalidUseOfNull);
@@ -368,7 +368,7 @@ const std::vector<Value>& vectorArg(const Value& v)
 Value join(const Args& a, BuiltinState&)
 {
     const std::vector<Value>& items = vectorArg(a[0]);
-    std::u16string delimiter = a.size() > 1 ? text(a[1]) : u" ";
+    std::u16string delimiter = given(a, 1) ? text(a[1]) : u" ";
     std::u16string out;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += delimiter;
@@ -383,7 +383,7 @@ Value filter(const Args& a, BuiltinState&)
 {
     const std::vector<Value>& items = vectorArg(a[0]);
     if (a[1].isNull()) throw scriptError(kErrInvalidUseOfNull);
-    bool include = a.size() > 2 ? a[2].toBool() : true;
+    bool include = given(a, 2) ? a[2].toBool() : true;
     bool fold = textCompareArg(a, 3);
     std::u16string needle = fold ? lowerText(text(a[1])) : text(a[1]);
     std::vector<Value> kept;

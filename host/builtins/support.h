@@ -38,14 +38,14 @@ std::span<const Entry> dateFunctions();
 std::span<const Entry> formatFunctions();
 std::span<const Entry> testFunctions();
 
-// An optional argument that was given (Empty reads as not given only where the caller says so).
-inline bool given(const Args& a, size_t i) { return i < a.size(); }
+// An argument left out inside the list, as in FormatNumber(x, , 0): the
+// automation convention, an Error value DISP_E_PARAMNOTFOUND. Left-out
+// arguments at the end are dropped before the function sees them.
+constexpr int32_t kMissingArgument = int32_t(0x80020004);
+inline bool isMissing(const Value& v) { return v.type() == VarType::Error && v.intRaw() == kMissingArgument; }
 
-// A Long argument; a missing one is fallback.
-inline int32_t longArg(const Args& a, size_t i, int32_t fallback)
-{
-    return i < a.size() ? a[i].toLong() : fallback;
-}
+// Whether optional argument i was given.
+inline bool given(const Args& a, size_t i) { return i < a.size() && !isMissing(a[i]); }
 
 // The compare argument of InStr, StrComp, Replace, Split, Filter: 0 binary, 1 text; anything else is error 5.
 bool textCompareArg(const Args& a, size_t i);

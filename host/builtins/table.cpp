@@ -30,7 +30,15 @@ Value callBuiltin(const std::u16string& folded, const std::vector<Value>& args, 
     auto it = table().find(folded);
     if (it == table().end()) throw scriptError(kErrTypeMismatch, toUtf8(folded));
     const Entry& e = *it->second;
+    size_t count = args.size();
+    while (count > 0 && builtins::isMissing(args[count - 1])) --count;
+    if (count < args.size()) {
+        std::vector<Value> given(args.begin(), args.begin() + ptrdiff_t(count));
+        return callBuiltin(folded, given, state);
+    }
     if (args.size() < e.minArgs || args.size() > e.maxArgs) throw scriptError(kErrWrongArgumentCount, toUtf8(folded));
+    for (size_t i = 0; i < e.minArgs; ++i)
+        if (builtins::isMissing(args[i])) throw scriptError(kErrWrongArgumentCount, toUtf8(folded));
     if (e.takesObjects) return e.run(args, state);
     for (const Value& a : args) {
         if (!a.isObject()) continue;
