@@ -67,9 +67,11 @@ public:
     bool fixed() const { return fixed_; }
     void setFixed(bool fixed) { fixed_ = fixed; }
     bool locked() const { return locks_ > 0; }
+    long lockCount() const { return locks_; }
     void lock() { ++locks_; }
     void unlock() { --locks_; }
 
+    // lock() and unlock() belong to ArrayPin, which also holds a reference.
     // A copy for assignment: the same bounds and elements, neither fixed nor locked.
     ScriptArray copy() const;
 

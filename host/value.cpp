@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/date_serial.h"
+#include "host/deferred_release.h"
 #include "host/script_error.h"
 #include "host/script_object.h"
 
@@ -25,13 +26,19 @@ Value Value::array(std::shared_ptr<ScriptArray> a)
     return v;
 }
 
-Value Value::array(ScriptArray a) { return array(std::make_shared<ScriptArray>(std::move(a))); }
+Value Value::array(ScriptArray a)
+{
+    return array(std::shared_ptr<ScriptArray>(new ScriptArray(std::move(a)), ReleaseInTurn<ScriptArray>()));
+}
 
 Value Value::arrayOf(std::vector<Value> items) { return array(ScriptArray::vector(std::move(items))); }
 
 ScriptArray& Value::mutableArray()
 {
-    if (a_.use_count() > 1) a_ = std::make_shared<ScriptArray>(a_->copy());
+    // Pins (For Each, elements passed by reference) hold the array too, and
+    // lock it once each; only other Values make it shared.
+    if (a_.use_count() > 1 + a_->lockCount())
+        a_ = std::shared_ptr<ScriptArray>(new ScriptArray(a_->copy()), ReleaseInTurn<ScriptArray>());
     return *a_;
 }
 

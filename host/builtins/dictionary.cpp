@@ -9,9 +9,6 @@
 namespace host {
 namespace {
 
-constexpr int32_t kErrKeyExists = 457;
-constexpr int32_t kErrElementNotFound = 32811;
-
 // A double's bits as text, for a key.
 std::u16string bitsKey(char16_t tag, double d)
 {

@@ -9,10 +9,6 @@
 namespace host {
 namespace {
 
-constexpr int32_t kErrRegexSyntax = 5017;
-constexpr int32_t kErrRegexExpectedBracket = 5019;
-constexpr int32_t kErrRegexExpectedParen = 5020;
-
 // A match's place: start and end of the whole match and of each group
 // (npos for a group that took no part).
 struct Span {
@@ -112,9 +108,9 @@ public:
             PCRE2_UCHAR message[256];
             pcre2_get_error_message(error, message, 256);
             std::u16string text(reinterpret_cast<const char16_t*>(message));
-            int32_t number = kErrRegexSyntax;
-            if (error == 114 || error == 122) number = kErrRegexExpectedParen;
-            else if (error == 106) number = kErrRegexExpectedBracket;
+            int32_t number = kErrRegExpSyntax;
+            if (error == 114 || error == 122) number = kErrRegExpParen;
+            else if (error == 106) number = kErrRegExpBracket;
             throw scriptError(number);
         }
         data_ = pcre2_match_data_create_from_pattern(code_, nullptr);

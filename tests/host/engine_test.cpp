@@ -180,7 +180,7 @@ TEST(Engine, CancelFlagStopsAnEndlessLoop)
         ADD_FAILURE() << "the loop did not stop";
     } catch (const host::ScriptTimedOut& e) {
         EXPECT_EQ(e.number, host::kErrScriptTimeout);
-        EXPECT_EQ(e.line, 3);
+        EXPECT_TRUE(e.line == 2 || e.line == 3) << e.line; // the loop or its body
     }
     timer.join();
 }
