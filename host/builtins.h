@@ -34,6 +34,9 @@ using RandomState = BuiltinState;
 bool isBuiltinFunction(const std::u16string& folded);
 // Throws ScriptError: 450 for a wrong number of arguments, the function's own errors.
 Value callBuiltin(const std::u16string& folded, const std::vector<Value>& args, BuiltinState& state);
+// Whether the built-in looks at an object argument itself (IsObject,
+// TypeName, IsEmpty ...) rather than at its default value.
+bool builtinTakesObjects(const std::u16string& folded);
 // vbCrLf, vbRed, vbTextCompare ...; false for any other name.
 bool builtinConstant(const std::u16string& folded, Value& out);
 

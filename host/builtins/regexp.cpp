@@ -5,6 +5,7 @@
 #include <pcre2.h>
 
 #include "host/builtins/support.h"
+#include "host/script_memory.h"
 
 namespace host {
 namespace {
@@ -232,8 +233,7 @@ Value RegExp::invoke(const std::u16string& name, InvokeKind kind, std::vector<Ar
                  : member == u"global"   ? &global_
                  : member == u"multiline" ? &multiline_
                                           : nullptr;
-    if (flag || member == u"pattern" || member.empty()) {
-        if (member.empty()) member = u"pattern";
+    if (flag || member == u"pattern") {
         if (put) {
             expectArgs(args, 1);
             if (flag) *flag = args[0].value.toBool();
@@ -268,6 +268,7 @@ Value RegExp::invoke(const std::u16string& name, InvokeKind kind, std::vector<Ar
         for (const MatchSpans& spans : compiled().all(subject, global_)) {
             out.append(subject, copied, spans[0].start - copied);
             expand(replacement, subject, spans, out);
+            checkStringLength(out.size());
             copied = spans[0].end;
         }
         out.append(subject, copied);

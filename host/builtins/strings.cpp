@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/builtins/support.h"
+#include "host/script_memory.h"
 #include "platform/codepage/codepage.h"
 
 namespace host::builtins {
@@ -155,6 +156,7 @@ Value replaceText(const Args& a, BuiltinState&)
     for (int32_t done = 0; count < 0 || done < count; ++done) {
         size_t at = haystack.find(needle, pos);
         if (at == std::u16string::npos) break;
+        checkStringLength(out.size() + (at - pos) + with.size());
         out.append(s, pos, at - pos);
         out += with;
         pos = at + needle.size();
@@ -183,13 +185,16 @@ Value repeat(const Args& a, BuiltinState&)
         int32_t code = a[1].toLong();
         c = codepage::unicodeOf(uint8_t(((code % 256) + 256) % 256));
     }
+    checkStringLength(size_t(n));
     return Value::string(std::u16string(size_t(n), c));
 }
 
 Value spaces(const Args& a, BuiltinState&)
 {
     if (a[0].isNull()) return a[0];
-    return Value::string(std::u16string(size_t(countArg(a[0], 0)), u' '));
+    size_t n = size_t(countArg(a[0], 0));
+    checkStringLength(n);
+    return Value::string(std::u16string(n, u' '));
 }
 
 enum Sides { kLeading = 1, kTrailing = 2 };
@@ -290,6 +295,7 @@ Value escape(const Args& a, BuiltinState&)
             out += u"%u";
             for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
         }
+        checkStringLength(out.size());
     }
     return Value::string(std::move(out));
 }
@@ -373,6 +379,7 @@ Value join(const Args& a, BuiltinState&)
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += delimiter;
         if (!items[i].isNull()) out += text(items[i]);
+        checkStringLength(out.size());
     }
     return Value::string(std::move(out));
 }

@@ -25,6 +25,12 @@ const std::unordered_map<std::u16string_view, const Entry*>& table()
 
 bool isBuiltinFunction(const std::u16string& folded) { return table().count(folded) != 0; }
 
+bool builtinTakesObjects(const std::u16string& folded)
+{
+    auto it = table().find(folded);
+    return it != table().end() && it->second->takesObjects;
+}
+
 Value callBuiltin(const std::u16string& folded, const std::vector<Value>& args, BuiltinState& state)
 {
     auto it = table().find(folded);

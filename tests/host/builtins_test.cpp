@@ -1,8 +1,21 @@
 // The built-in functions, constants and objects by tables of small scripts,
 // one table per family: each runs in-process and its output (or its error
 // report) is compared with what the dialect gives. Where the language
-// reference is silent (formats, dates, rounding) the expected values are
-// the platform engine's.
+// reference is silent (formats, dates, rounding) the expected values were
+// checked against Wine's engine of the dialect, which agrees on the formats,
+// the reading of dates from text, Weekday, the names, DateAdd by days and
+// times, TimeSerial, the RegExp options and replacements, and the
+// Dictionary's order and errors. It is wrong, and the tables follow the
+// reference instead, on: Round (half away from zero, places ignored),
+// DateAdd by months and years (runs past the end of the month), DateSerial
+// (year 30 as 2030, months below 1), IsDate of text (always False), Left,
+// Mid, StrComp and InStrRev of Null (errors instead of Null), Trim (takes
+// tabs too), Exp past the largest Double (Infinity, not Overflow), Rnd(0)
+// (not the last number), FormatNumber past 9 decimals or 15 digits (errors),
+// and TypeName of Nothing (a crash), of a Dictionary and of a Matches
+// collection. It lacks DateDiff, DatePart, DateValue, TimeValue, Escape,
+// Unescape, ChrW, AscW, the byte forms, Split, Join, Filter, String of a
+// character code and GetLocale/SetLocale (error 445 or 438).
 #include <gtest/gtest.h>
 
 #include "host/builtins.h"
@@ -100,6 +113,9 @@ const ScriptCase kStrings[] = {
      W("Escape(\"a b+c/\" & ChrW(252) & ChrW(8364) & \"@*_-.~!\")") W("AscW(Unescape(\"%u20AC\"))")
          W("Unescape(\"%41%zz%4\")") W("Unescape(Escape(\"x=1&y=\" & ChrW(233)))") W("IsNull(Escape(Null))"),
      "a%20b+c/%FC%u20AC@*_-.%7E%21|8364|A%zz%4|x=1&y=\xc3\xa9|True|"},
+    {"results_past_the_memory_bound_are_out_of_memory",
+     E("String(300000000, \"a\")") E("Space(2147483647)"),
+     "7|7|"},
     {"wrong_argument_count", "Response.Write Len(\"a\", \"b\")", "|t.vbs:1:16: error 450: Wrong number of arguments or invalid property assignment: 'len'"},
 };
 INSTANTIATE_TEST_SUITE_P(Strings, Builtin, testing::ValuesIn(kStrings), caseName);
@@ -302,9 +318,9 @@ const ScriptCase kRegExp[] = {
      "2|0:3:a12|3|2|b3|IRegExp2 IMatchCollection2 IMatch2|"},
     {"objects_give_built_ins_their_default_value",
      "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"b+\"\nSet ms = re.Execute(\"abbc\")\nSet m = ms(0)\n"
-     W("Len(m) & UCase(m) & CStr(m)") W("TypeName(m) & VarType(re) & IsObject(m) & IsNumeric(m)") E("Len(Nothing)")
+     W("Len(m) & UCase(m) & CStr(m)") W("TypeName(m) & VarType(re) & IsObject(m) & IsNumeric(re) & IsEmpty(re)") E("Len(Nothing)")
          E("Len(CreateObject(\"Scripting.Dictionary\"))"),
-     "2BBbb|IMatch29TrueFalse|91|450|"},
+     "2BBbb|IMatch29TrueFalseFalse|91|450|"},
     {"first_match_only_without_global",
      "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"\\d\"\n" W("re.Execute(\"a1b2\").Count")
          W("re.Replace(\"a1b2\", \"#\")") "re.Global = True\n" W("re.Replace(\"a1b2\", \"#\")"),
