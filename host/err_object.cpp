@@ -41,8 +41,10 @@ private:
     Value raise(const std::u16string& name, std::vector<Argument>& args)
     {
         if (args.empty() || args.size() > 5) throw scriptError(kErrWrongArgumentCount, toUtf8(name));
-        // An argument left out (Err.Raise 5, , "text") arrives as Empty.
-        auto given = [&](size_t i) { return i < args.size() && !args[i].value.isEmpty(); };
+        // An argument left out (Err.Raise 5, , "text") arrives as an Error value.
+        auto given = [&](size_t i) {
+            return i < args.size() && !args[i].value.isEmpty() && args[i].value.type() != VarType::Error;
+        };
         int32_t number = args[0].value.toLong();
         std::u16string source, description, helpFile;
         int32_t helpContext = 0;

@@ -239,8 +239,10 @@ Interpreter::Flow Interpreter::execForEach(const ForEachStmt& s)
     Value collection = eval(*s.collection);
     if (collection.isArray()) {
         // The array is walked in place, pinned so that ReDim and Erase of it
-        // fail with error 10 meanwhile.
+        // fail with error 10 meanwhile; the pin alone holds it here, so that
+        // the variable's own changes go to it.
         ArrayPin pin(collection.arrayPtr());
+        collection = Value();
         for (size_t i = 0; i < pin.array().size(); ++i) {
             checkCancel();
             assignName(s.element, pin.array().elements()[i], false);
@@ -343,6 +345,7 @@ void Interpreter::execReDim(const ReDimStmt& s)
     for (const ReDimStmt::Item& item : s.items) {
         std::vector<ArrayBound> bounds;
         for (const ExprPtr& e : item.upper) bounds.push_back({0, scalar(eval(*e)).toLong()});
+        // ReDim declares a name that nothing declared yet.
         Slot slot = findSlot(item.name.folded);
         if (slot.constant) throw scriptError(kErrIllegalAssignment, toUtf8(item.name.text));
         Value* v = slot.value ? slot.value : frame().declare(item.name.folded);

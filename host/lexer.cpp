@@ -213,6 +213,8 @@ private:
     {
         Token& t = add(TokenKind::Operator, offset);
         t.op = op;
+        t.spaceBefore = offset == 0 || src_[offset - 1] == u' ' || src_[offset - 1] == u'\t' ||
+                        src_[offset - 1] == u'\n' || src_[offset - 1] == u':';
         return t;
     }
 

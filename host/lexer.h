@@ -62,6 +62,7 @@ struct Token {
     Value number;
     int line = 0;
     int column = 0;
+    bool spaceBefore = false; // white space (or a line start) right before it: " .x" is With's member
 };
 
 // The keyword's spelling as the dialect's messages show it ("ElseIf").

@@ -39,6 +39,9 @@ ObjectFactory::ObjectFactory(std::filesystem::path componentLibrary) : component
 
 std::shared_ptr<ScriptObject> ObjectFactory::create(const std::u16string& progId)
 {
+    // The registry takes NUL-terminated names: a NUL inside would make
+    // "Kanvo.ctlKanvo" & Chr(0) & "x" read as the name before it.
+    if (progId.find(u'\0') != std::u16string::npos) throw scriptError(kErrCannotCreateObject, toUtf8(progId));
     // The host's own objects (Scripting.Dictionary, VBScript.RegExp) come first.
     if (auto object = createBuiltinObject(progId)) return object;
     CLSID clsid{};

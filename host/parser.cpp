@@ -181,6 +181,10 @@ private:
         }
         case TokenKind::Identifier:
             if (t.keyword == Keyword::Erase && peek(1).kind == TokenKind::Identifier) return eraseStatement();
+            if (t.keyword == Keyword::Property && (is(Keyword::Get, 1) || is(Keyword::Let, 1) || is(Keyword::Set, 1))) {
+                procedureDefinition(false, false, nullptr);
+                return nullptr;
+            }
             return assignOrCall(false);
         case TokenKind::Operator:
             if (t.op == Op::Dot) return assignOrCall(false);
@@ -317,13 +321,6 @@ private:
             } while (acceptOp(Op::Comma));
             if (item.upper.size() > ScriptArray::kMaxDimensions) fail(kErrSubscriptOutOfRange);
             expectOp(Op::CloseParen, kErrExpectedCloseParen);
-            // ReDim declares a name that nothing declared yet.
-            if (!scope_.has(item.name.folded)) {
-                Declaration d;
-                d.name = item.name;
-                d.at = item.at;
-                scope_.declarations->push_back(d);
-            }
             s->items.push_back(std::move(item));
         } while (acceptOp(Op::Comma));
         return s;
@@ -591,7 +588,7 @@ private:
         next();
         Place at = here();
         const Procedure* proc = scope_.procedure;
-        switch (peek().kind == TokenKind::Keyword ? peek().keyword : Keyword::None) {
+        switch (peek().keyword) {
         case Keyword::For:
             if (forDepth_ == 0) failAt(kErrInvalidExit, at);
             s->what = ExitKind::For;
@@ -929,7 +926,7 @@ private:
     {
         ExprPtr e = primary();
         for (;;) {
-            if (isOp(Op::Dot) && e->kind != ExprKind::Literal && e->kind != ExprKind::New) {
+            if (isOp(Op::Dot) && !peek().spaceBefore && e->kind != ExprKind::Literal && e->kind != ExprKind::New) {
                 next();
                 ExprPtr m = node(ExprKind::Member, here());
                 m->name = identifier();
