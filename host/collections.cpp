@@ -113,8 +113,9 @@ public:
         expectArgs(args, 1, name);
         Value which = plainValue(args[0].value);
         if (isNumber(which)) return Value::object(makeStringList(entries[indexOf(which, entries.size())].second, cookies_));
+        // A name that is not there reads as Empty, so that IsEmpty(Request("x")) holds.
         const std::vector<std::u16string>* found = values_->find(which.toString());
-        return Value::object(makeStringList(found ? *found : std::vector<std::u16string>(), cookies_));
+        return found ? Value::object(makeStringList(*found, cookies_)) : Value();
     }
 
     // For Each walks the names.

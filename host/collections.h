@@ -5,8 +5,9 @@
  * its default member, so Request.QueryString("a") and
  * Request.QueryString(1) both work; an item is a list of its values whose
  * default is the values joined with ", ", with Count and Item(i) of its own
- * (Request.QueryString("a")(2)). A cookie's value with keys ("a=1&b=2")
- * answers Item("a") and HasKeys as well.
+ * (Request.QueryString("a")(2)); a name that is not there reads as Empty.
+ * A cookie's value with keys ("a=1&b=2") answers Item("a") and HasKeys as
+ * well.
  */
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "host/interpreter.h"
+#include "host/page_source.h"
 #include "host/parser.h"
 #include "host/server_objects.h"
 #include "platform/codepage/codepage.h"
@@ -167,14 +168,24 @@ static void reportError(PageResult& result, const std::string& pageName, const S
 }
 
 ParsedPage parsePage(const std::string& source, bool serverPage, const std::string& pagePath,
-                     const std::string& pageName, const std::string& /*siteRoot*/, PageResult& result)
+                     const std::string& pageName, const std::string& siteRoot, PageResult& result)
 {
     ParsedPage page;
-    page.files.push_back(pagePath);
+    std::filesystem::path path(pagePath);
+    std::shared_ptr<PageSource> prepared;
     try {
-        page.program = std::make_shared<const Program>(parseProgram(fromUtf8(source), serverPage));
-    } catch (const ScriptError& e) {
-        reportError(result, pageName, e);
+        // Includes, server script blocks and the page's language first.
+        prepared = std::make_shared<PageSource>(source, serverPage, pageName, path,
+                                                siteRoot.empty() ? path.parent_path() : std::filesystem::path(siteRoot));
+        for (const std::filesystem::path& file : prepared->files()) page.files.push_back(file.string());
+        page.program = std::make_shared<const Program>(parseProgram(prepared->text(), serverPage));
+        page.source = prepared;
+    } catch (const PageError& e) {
+        page.program = nullptr;
+        reportError(result, e.file, e);
+    } catch (ScriptError& e) {
+        page.program = nullptr;
+        reportError(result, prepared ? prepared->locate(e) : pageName, e);
     } catch (const std::bad_alloc&) {
         result.exitCode = 1;
         result.errorNumber = kErrOutOfMemory;
@@ -191,10 +202,10 @@ PageResult runSource(const std::string& source, bool serverPage, const std::stri
     std::string pagePath = run.pagePath.empty() ? (std::filesystem::path(folder) / pageName).string() : run.pagePath;
     ParsedPage page = parsePage(source, serverPage, pagePath, pageName, run.siteRoot, parsed);
     if (!page.program) return parsed;
-    return runProgram(*page.program, pageName, folder, run);
+    return runProgram(page, pageName, folder, run);
 }
 
-PageResult runProgram(const Program& program, const std::string& pageName, const std::string& folder,
+PageResult runProgram(const ParsedPage& parsed, const std::string& pageName, const std::string& folder,
                       const PageRun& run)
 {
     PageResult result;
@@ -252,15 +263,15 @@ PageResult runProgram(const Program& program, const std::string& pageName, const
     } unwatch{run};
     try {
         try {
-            Interpreter interpreter(program, services);
+            Interpreter interpreter(*parsed.program, services);
             try {
                 interpreter.run();
             } catch (const PageEnded&) {
                 // Response.End: the page is complete.
             }
-        } catch (const ScriptError& e) {
+        } catch (ScriptError& e) {
             output.fail();
-            reportError(result, pageName, e);
+            reportError(result, parsed.source ? parsed.source->locate(e) : pageName, e);
             return result;
         }
         output.finish();

@@ -22,6 +22,7 @@ namespace host {
 
 struct PageContext;
 struct Program;
+class PageSource;
 
 struct PageRun {
     std::string pagePath;  // as given; the error report names it so
@@ -75,15 +76,16 @@ PageResult runSource(const std::string& source, bool serverPage, const std::stri
 // every file it was made from (the page, and what it includes): the parse
 // holds while none of them changes.
 struct ParsedPage {
-    std::shared_ptr<const Program> program; // null after a syntax error
+    std::shared_ptr<const Program> program;   // null after a syntax error
+    std::shared_ptr<const PageSource> source; // maps an error's place back to its file
     std::vector<std::string> files;
 };
 // source is the text of the file pagePath; siteRoot as in PageRun. A syntax
 // error leaves program null and the report in result.
 ParsedPage parsePage(const std::string& source, bool serverPage, const std::string& pagePath,
                      const std::string& pageName, const std::string& siteRoot, PageResult& result);
-// Runs a parsed page; many runs may share one Program at once.
-PageResult runProgram(const Program& program, const std::string& pageName, const std::string& folder,
+// Runs a parsed page; many runs may share one at once.
+PageResult runProgram(const ParsedPage& page, const std::string& pageName, const std::string& folder,
                       const PageRun& run);
 
 // Reads a page whole; false with the report in error when it cannot be read

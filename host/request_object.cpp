@@ -153,7 +153,7 @@ public:
                 if (const std::vector<std::u16string>* found = values->find(wanted))
                     return Value::object(makeStringList(*found, source == &RequestObject::cookieValues));
             }
-            return Value::object(makeStringList({}));
+            return Value();
         }
         noMember(name);
     }

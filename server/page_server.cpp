@@ -325,7 +325,7 @@ bool stampOf(const std::string& path, int64_t& modified, uint64_t& size, uint64_
 
 } // namespace
 
-std::shared_ptr<const host::Program> PageServer::program(const Resolved& page, host::PageResult& result)
+std::shared_ptr<const host::ParsedPage> PageServer::program(const Resolved& page, host::PageResult& result)
 {
     std::string path = page.file.string();
     {
@@ -337,7 +337,7 @@ std::shared_ptr<const host::Program> PageServer::program(const Resolved& page, h
                 FileStamp now{f.path};
                 same = same && stampOf(f.path, now.modified, now.size, now.inode) && now == f;
             }
-            if (same) return it->second.program;
+            if (same) return it->second.page;
         }
     }
     // Stamped before reading, so that a change while it is read shows next time.
@@ -348,19 +348,20 @@ std::shared_ptr<const host::Program> PageServer::program(const Resolved& page, h
         result.error = page.urlPath + ": cannot read the page";
         return nullptr;
     }
-    host::ParsedPage parsed = host::parsePage(text, true, path, page.urlPath, site_.root().string(), result);
-    if (!parsed.program) return nullptr;
-    CachedPage entry{{}, parsed.program};
-    for (const std::string& file : parsed.files) {
+    auto parsed = std::make_shared<const host::ParsedPage>(
+        host::parsePage(text, true, path, page.urlPath, site_.root().string(), result));
+    if (!parsed->program) return nullptr;
+    CachedPage entry{{}, parsed};
+    for (const std::string& file : parsed->files) {
         FileStamp stamp{file};
         if (file == path) stamp = first;
-        else if (!stampOf(file, stamp.modified, stamp.size, stamp.inode)) return parsed.program; // not kept
+        else if (!stampOf(file, stamp.modified, stamp.size, stamp.inode)) return parsed; // not kept
         entry.files.push_back(stamp);
     }
     std::lock_guard lock(cacheMutex_);
     if (cache_.size() >= kMaxCachedPages) cache_.clear();
     cache_[path] = std::move(entry);
-    return parsed.program;
+    return parsed;
 }
 
 void PageServer::runPage(Job& job)
@@ -455,7 +456,7 @@ void PageServer::runPage(Job& job)
             }
         };
     }
-    std::shared_ptr<const host::Program> parsed = program(job.page, result);
+    std::shared_ptr<const host::ParsedPage> parsed = program(job.page, result);
     if (parsed) result = host::runProgram(*parsed, run.pageName, job.page.file.parent_path().string(), run);
     if (result.exitCode != 0) {
         logError(result.error);

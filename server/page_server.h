@@ -89,7 +89,7 @@ private:
     void logError(const std::string& line);
     // The page parsed, from the cache while its file is unchanged; null with
     // the syntax error (or the read error) in result.
-    std::shared_ptr<const host::Program> program(const Resolved& page, host::PageResult& result);
+    std::shared_ptr<const host::ParsedPage> program(const Resolved& page, host::PageResult& result);
     void loadGlobalAsa();
 
     ServeOptions options_;
@@ -122,7 +122,7 @@ private:
     };
     struct CachedPage {
         std::vector<FileStamp> files; // the page and what it includes, as they were
-        std::shared_ptr<const host::Program> program;
+        std::shared_ptr<const host::ParsedPage> page;
     };
     static constexpr size_t kMaxCachedPages = 4096;
     std::mutex cacheMutex_;

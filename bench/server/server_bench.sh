@@ -16,8 +16,15 @@ php -r 'exit(function_exists("imagecreatefromgif") ? 0 : 1);' || { echo "server_
 
 work=$(mktemp -d)
 server=
+# Each server runs in a process group of its own (PHP's pool forks workers),
+# stopped as a whole.
+stopServer() {
+    kill -- "-$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    server=
+}
 cleanup() {
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    [ -n "$server" ] && stopServer
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -27,7 +34,7 @@ cp bench/pageroad/logo_800x600.gif "$work/php/"
 awk -v asp="$work/kanvo/pageroad.asp" -v php="$work/php/pageroad.php" -v font="$(fc-match -f '%{file}' Arial)" \
     -f bench/server/make_pages.awk bench/pageroad/pageroad.list
 
-port=18480
+port=$((18480 + RANDOM % 1000 * 10))
 # Waits until the server answers the page; then wrk runs for $seconds.
 measure() {
     local url=$1 connections=$2
@@ -43,20 +50,21 @@ measure() {
 declare -A kanvoRate phpRate
 for n in 1 2 4 8; do
     port=$((port + 1))
-    "$kanvo" serve "$work/kanvo" --listen "127.0.0.1:$port" --threads "$n" 2>"$work/kanvo.log" &
+    setsid "$kanvo" serve "$work/kanvo" --listen "127.0.0.1:$port" --threads "$n" 2>"$work/kanvo.log" &
     server=$!
     kanvoRate[$n]=$(measure "http://127.0.0.1:$port/pageroad.asp" "$n")
-    kill "$server"; wait "$server" || true; server=
+    stopServer
 
     port=$((port + 1))
     if [ "$n" -eq 1 ]; then
-        php -d opcache.enable_cli=1 -S "127.0.0.1:$port" -t "$work/php" >"$work/php.log" 2>&1 &
+        setsid php -d opcache.enable_cli=1 -S "127.0.0.1:$port" -t "$work/php" >"$work/php.log" 2>&1 &
     else
-        PHP_CLI_SERVER_WORKERS=$n php -d opcache.enable_cli=1 -S "127.0.0.1:$port" -t "$work/php" >"$work/php.log" 2>&1 &
+        PHP_CLI_SERVER_WORKERS=$n setsid php -d opcache.enable_cli=1 -S "127.0.0.1:$port" -t "$work/php" \
+            >"$work/php.log" 2>&1 &
     fi
     server=$!
     phpRate[$n]=$(measure "http://127.0.0.1:$port/pageroad.php" "$n")
-    kill "$server"; wait "$server" || true; server=
+    stopServer
 done
 
 echo "The page road as a page, requests/s over loopback (wrk, ${seconds} s a run, connections = workers)"

@@ -280,6 +280,32 @@ TEST_F(ExamplesTest, PieChartWithLabels)
     }
 }
 
+TEST_F(ExamplesTest, BarChartFromTheQueryThroughAnIncludedClass)
+{
+    Outcome r = page("bars.asp", "values=3,7,2,9");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("alt=\"3, 7, 2, 9\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("<tr><td>7.0</td><td>33%</td></tr>"), std::string::npos) << r.out;
+    Picture p;
+    ASSERT_TRUE(decodeGif(work / "site" / "out" / "bars.gif", p));
+    ASSERT_EQ(p.width, 320);
+    ASSERT_EQ(p.height, 200);
+    // Four slots of 70 pixels from x = 20; bars as tall as their share of
+    // the largest (9) of the 152 pixels above the axis at y = 176.
+    const uint32_t colours[] = {0xDC3C3C, 0x3CA03C, 0x3C5ADC, 0xF0BE28};
+    const int values[] = {3, 7, 2, 9};
+    for (int i = 0; i < 4; ++i) {
+        int x = 20 + 70 * i + 35, height = int(std::lround(152.0 * values[i] / 9));
+        EXPECT_TRUE(near(p.at(x, 176 - height / 2), colours[i], 24)) << i << ": " << std::hex << p.at(x, 176 - height / 2);
+        EXPECT_TRUE(near(p.at(x, 176 - height - 20), 0xFFFFFF, 8)) << i << ": above the bar and its label";
+    }
+
+    // A value that is no number stops the page at the line of the included class.
+    r = page("bars.asp", "values=3,x");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("inc/bar_chart.inc:30:45: error 5: not a number: 'x'"), std::string::npos) << r.err;
+}
+
 TEST_F(ExamplesTest, MissingOrBrokenPictureReportsTheComponentsErrorWithTheLine)
 {
     std::ofstream(work / "broken.gif", std::ios::binary) << "GIF89a\x10\x00garbage";

@@ -101,7 +101,7 @@ const ScriptCase kBuiltins[] = {
     {"constants", "Response.Write \"a\" & vbCrLf & \"b\" & vbLf & vbTab", "a\r\nb\n\t"},
     {"dates", "d = Now\n" W("TypeName(d)") W("Year(d) > 2000") W("Month(36526)") W("Day(36526.75)") W("Hour(36526.75)")
          W("Minute(0.5 + 1/1440)") W("TypeName(Date)") W("Time < 1") "z = Date - CDbl(Date)\n" W("z") W("z + 36526.5") W("z + 0.75"),
-     "Date|True|1|1|18|1|Date|True|12/30/1899|1/1/2000 12:00:00 PM|6:00:00 PM|"},
+     "Date|True|1|1|18|1|Date|True|12:00:00 AM|1/1/2000 12:00:00 PM|6:00:00 PM|"},
     {"dates_outside_the_calendar_overflow",
      "On Error Resume Next\nd = Now + 1e7\n" W("Err.Number & IsEmpty(d)") "Err.Clear\ny = Year(-700000)\n"
          W("Err.Number & IsEmpty(y)") W("Year(2958465) & Year(-657434)"),

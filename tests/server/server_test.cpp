@@ -320,13 +320,13 @@ TEST_F(ServerTest, RequestCollections)
     EXPECT_EQ(r.body, "3|a|1, x y|2|x y|a,b,who,|form value|2|choc chip|two|query|29|True");
 
     // The form without the query: Request(name) then finds it in the form.
-    Reply form = get("/request.asp?a=1&a=2", {.headers = {"Cookie: who=cookie"}, .body = "who=form"});
+    Reply form = get("/request.asp?a=1&a=2", {.headers = {"Cookie: who=cookie; k=b=1"}, .body = "who=form&g=1"});
     EXPECT_NE(form.body.find("|form|"), std::string::npos) << form.body;
-    Reply cookie = get("/request.asp?a=1&a=2", {.headers = {"Cookie: who=cookie"}});
+    Reply cookie = get("/request.asp?a=1&a=2", {.headers = {"Cookie: who=cookie; k=b=1"}, .body = "g=1"});
     EXPECT_NE(cookie.body.find("|cookie|"), std::string::npos) << cookie.body;
 
     // multipart/form-data fields.
-    Reply multipart = get("/request.asp?a=1&a=2", {.multipart = {{"f", "from multipart"}, {"g", "1"}, {"g", "2"}}});
+    Reply multipart = get("/request.asp?a=1&a=2", {.headers = {"Cookie: k=b=1"}, .multipart = {{"f", "from multipart"}, {"g", "1"}, {"g", "2"}}});
     EXPECT_NE(multipart.body.find("|from multipart|2|"), std::string::npos) << multipart.body;
 }
 
