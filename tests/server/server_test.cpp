@@ -130,6 +130,22 @@ protected:
         fs::remove_all(work);
     }
     static Reply get(const std::string& path, const Request& r = {}) { return fetch(server->url(path), r); }
+    // A raw connection, for what no well-behaved client sends; -1 when it fails.
+    static int connectToServer()
+    {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(server->port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval wait{6, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
 };
 
 TEST_F(ServerTest, StaticFilesCarryTypeLengthAndValidators)
@@ -286,22 +302,27 @@ TEST_F(ServerTest, LimitsHaveTheirOwnAnswers)
     EXPECT_LT(seconds, 5);
 
     // Header fields past the bound, a body past the bound.
-    Reply headers = get("/hello.asp", {.headers = {"X-Big: " + std::string(40000, 'h')}});
-    EXPECT_TRUE(headers.status == 413 || headers.status == 431) << headers.status;
-    Reply body = get("/hello.asp", {.body = std::string(17 * 1024 * 1024, 'b')});
-    EXPECT_EQ(body.status, 413);
+    auto rawAnswer = [](const std::string& request) {
+        int fd = connectToServer();
+        std::string answer;
+        if (fd < 0) return answer;
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char chunk[512];
+        for (ssize_t n; (n = recv(fd, chunk, sizeof chunk, 0)) > 0;) answer.append(chunk, size_t(n));
+        close(fd);
+        return answer;
+    };
+    std::string big = rawAnswer("GET /hello.asp HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(40000, 'h') + "\r\n\r\n");
+    EXPECT_TRUE(big.rfind("HTTP/1.1 413", 0) == 0 || big.rfind("HTTP/1.1 431", 0) == 0) << big.substr(0, 200);
+    // A body announced past the bound is answered before it is read.
+    std::string announced = rawAnswer("POST /hello.asp HTTP/1.1\r\nHost: x\r\nContent-Length: 17000000\r\n\r\n");
+    EXPECT_EQ(announced.rfind("HTTP/1.1 413", 0), 0u) << announced;
 
     // A client that sends half a request and nothing more is let go.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(server->port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int fd = connectToServer();
+    ASSERT_GE(fd, 0);
     const char partial[] = "GET /hello.asp HTTP/1.1\r\nHost: x\r\n";
     ASSERT_GT(send(fd, partial, sizeof partial - 1, 0), 0);
-    timeval wait{6, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     char buffer[256];
     started = std::chrono::steady_clock::now();
     ssize_t got = recv(fd, buffer, sizeof buffer, 0);
