@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up (packages, build) and runs every test: the unit and golden suites,
 # the same suites once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a short smoke run of each fuzz target.
+# the concurrency tests under ThreadSanitizer, and a short smoke run of each
+# fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -21,6 +22,15 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKANVO_SANITIZE=ON -DKANVO_BE
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" --output-junit "$results/asan.xml" ||
     status=1
+
+# The tests that run threads (their names say so), under ThreadSanitizer; only
+# their binaries are built.
+echo "== concurrency tests under ThreadSanitizer"
+tsan_targets=(gdi_tests text_font_tests component_tests converter_tests gifwriter_tests automation_runtime_test picture_tests)
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKANVO_SANITIZE_THREADS=ON -DKANVO_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
+    -R 'Thread|Parallel|Concurrent|AtOnce' | tee -a "$log"
 
 echo "== fuzz smoke"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKANVO_FUZZ=ON \

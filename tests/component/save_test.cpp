@@ -56,19 +56,7 @@ protected:
     }
     void TearDown() override { unsetenv("KANVO_ERROR_DIR"); }
 
-    // The lines of the one log file written, which is then removed.
-    std::vector<std::string> takeLog()
-    {
-        std::vector<std::string> names = logs.namesEndingIn(".err");
-        EXPECT_EQ(names.size(), 1u);
-        if (names.size() != 1) return {};
-        EXPECT_EQ(names[0][0], 'a');
-        std::ifstream in(logs.file(names[0]));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        std::filesystem::remove(logs.file(names[0]));
-        return lines;
-    }
+    std::vector<std::string> takeLog() { return takeOnlyLog(logs); }
 
     TempDir dir;
     TempDir logs;
@@ -281,7 +269,7 @@ TEST_F(SaveTest, ManyObjectsSaveIntoOneDirectoryAtOnce)
     EXPECT_TRUE(logs.namesEndingIn(".err").empty());
 }
 
-TEST_F(SaveTest, WithoutTheConvertersTheSaveIsLoggedAndTheTemporaryStays)
+TEST_F(SaveTest, WithoutTheConvertersTheSaveIsLoggedAndNothingStays)
 {
     // save_probe has no search path to the converter or the GIF writer.
     for (const char* output : {"lost.jpg", "lost.gif"}) {
@@ -294,10 +282,6 @@ TEST_F(SaveTest, WithoutTheConvertersTheSaveIsLoggedAndTheTemporaryStays)
         std::vector<std::string> log = takeLog();
         ASSERT_EQ(log.size(), 2u);
         EXPECT_EQ(log[0], "53") << "library not found";
-        std::vector<std::string> left = dir.namesEndingIn(".bmp");
-        EXPECT_EQ(left.size(), 2u) << "the temporary file stays beside the output";
-        for (const std::string& name : left) {
-            if (name != "in.bmp") std::filesystem::remove(dir.file(name));
-        }
+        EXPECT_EQ(dir.namesEndingIn(""), std::vector<std::string>{"in.bmp"}) << "the temporary goes with its folder";
     }
 }
