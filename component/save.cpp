@@ -271,7 +271,7 @@ HRESULT writeErrorLog(ctlKanvo::State& s, int32_t number)
 HRESULT ctlKanvo::kanvSaveImage(BSTR* imageName)
 {
     if (!imageName) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         std::u16string_view name = kanvo::viewOf(*imageName);
         std::optional<size_t> directory = kanvo::directoryLength(name);

@@ -196,22 +196,27 @@ TEST_F(SaveTest, AfterCopyBmpTheWhiteSquareIsSaved)
     EXPECT_TRUE(saved.pixels == k.surface().pixels);
 }
 
+// Destinations made here, so that no file can be made there by anyone, root
+// included, on any machine.
 TEST_F(SaveTest, UnwritableDestinationsAreLogged)
 {
+    std::ofstream(dir.file("plain")) << "a file, not a folder";
+    std::filesystem::create_directory_symlink("loop", dir.path() / "loop");
     struct Row {
         std::string name;
         const char* number;
     } const rows[] = {
-        {std::string("/tmp/kanvo\0/cut.jpg", 19), "52"}, // a NUL must not cut the name short
-        {"/nonexistent-kanvo-dir/out.jpg", "76"},
-        {"/etc/passwd/out.gif", "76"}, // a directory part that is a file
-        {"/sys/out.jpg", "75"},        // no file may be made there, not even by root
+        {dir.file("cut") + std::string("\0/cut.jpg", 9), "52"}, // a NUL must not cut the name short
+        {dir.file("missing/out.jpg"), "76"},
+        {dir.file("plain/out.gif"), "76"}, // a directory part that is a file
+        {dir.file("plain/deeper/out.jpg"), "76"},
+        {dir.file("loop/out.jpg"), "75"}, // a directory part that leads to itself
     };
     Kanvo k;
     ASSERT_EQ(k.load(picturePath), S_OK);
     for (const Row& row : rows) {
         ASSERT_EQ(k.save(row.name), S_OK) << row.name;
-        EXPECT_FALSE(std::filesystem::exists("/tmp/kanvo")) << row.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("cut"))) << row.name;
         std::vector<std::string> log = takeLog();
         ASSERT_EQ(log.size(), 2u) << row.name;
         EXPECT_EQ(log[0], row.number) << row.name;

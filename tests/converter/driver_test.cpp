@@ -143,7 +143,7 @@ TEST(ConverterMessages, FormatsByTheLibraryRules)
     };
     const Case cases[] = {
         {CVT_FIRST_CODE, 0, "Bogus message code 1000"},
-        {CVT_LAST_CODE, 0, "Bogus message code 1031"},
+        {CVT_LAST_CODE, 0, "Bogus message code 1032"},
         {CVT_ERR_GIF_CODESIZE, 12, "Bogus GIF codesize 12"},
         {CVT_WRN_GIF_BAD_CHAR, 0x0A, "Bogus char 0x0a in GIF file, ignoring"},
         {CVT_ERR_UNSUPPORTED_OUTPUT, 0, "Unsupported output file format"},
@@ -319,6 +319,33 @@ TEST(KanvjpegTool, ExitStatusAndUsage)
     EXPECT_EQ(run((dir / "in.bmp").string()), 1);
     err = readFile(dir / "err.txt");
     EXPECT_EQ(std::string(err.begin(), err.end()).rfind("usage: kanvjpeg", 0), 0u);
+#endif
+}
+
+// The converter's pixel limit is the picture loader's setting.
+TEST(KanvjpegTool, PixelLimitComesFromTheSetting)
+{
+#ifndef KANVJPEG_TOOL
+    GTEST_SKIP() << "kanvjpeg is not part of this build";
+#else
+    const fs::path tool = KANVJPEG_TOOL;
+    fs::path dir = scratchDir();
+    const Fixture small = smallBmp();
+    writeFile(dir / "in.bmp", small.bytes);
+    const RgbImage& picture = small.expected;
+    auto run = [&](uint64_t limit) {
+        std::string command = "KANVO_MAX_PIXELS=" + std::to_string(limit) + " " + tool.string() + " " +
+                              (dir / "in.bmp").string() + " " + (dir / "out.jpg").string() + " 2>" +
+                              (dir / "err.txt").string();
+        return WEXITSTATUS(std::system(command.c_str()));
+    };
+    const uint64_t pixels = uint64_t(picture.width) * picture.height;
+    EXPECT_EQ(run(pixels), 0);
+    EXPECT_EQ(run(pixels - 1), 1);
+    Bytes err = readFile(dir / "err.txt");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "Image of " + std::to_string(picture.width) + "x" +
+                                                       std::to_string(picture.height) +
+                                                       " pixels is over the pixel limit (KANVO_MAX_PIXELS)\n");
 #endif
 }
 

@@ -194,9 +194,10 @@ TEST(BmpToGif, KeepsFlatColoursDrawnOnAPhotograph)
 
 TEST(BmpToGif, QuantisesARealPhotograph)
 {
-    SKIP_WITHOUT_CORPUS();
+    const std::filesystem::path source = testing_support::corpusDir() / "jpeg/jpeg-decoder/reftest/rgb.png";
+    NEED_CORPUS_PATH(source);
     RgbImage photo;
-    ASSERT_TRUE(testing_support::readPng(testing_support::corpusDir() / "jpeg/jpeg-decoder/reftest/rgb.png", photo));
+    ASSERT_TRUE(testing_support::readPng(source, photo));
     ScratchDir dir;
     writeFile(dir / "in.bmp", bmp24(photo));
     ASSERT_EQ(bmpToGif(dir / "in.bmp", dir / "out.gif"), 1);
