@@ -11,7 +11,7 @@ namespace host {
 namespace {
 
 // ctlKanvo's class identifier, {E4646FBF-BC39-11D1-A1D7-020000000000}.
-constexpr CLSID kCtlKanvoClsid = {0xE4646FBF, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}};
+constexpr CLSID kCtlKanvoClsid = KANVO_CLSID_INIT;
 
 using GetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
 
