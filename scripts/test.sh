@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets up (packages, build) and runs every test: the unit and golden suites,
+# the Python binding's tests,
 # the same suites once more under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and a short smoke run of each fuzz target.
 set -euo pipefail
@@ -12,6 +13,9 @@ trap 'rm -f "$log"' EXIT
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs" | tee -a "$log"
+
+echo "== Python binding"
+/usr/bin/python3 -m pytest -q -p no:cacheprovider bindings/python/tests
 
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKANVO_SANITIZE=ON -DKANVO_BENCH=OFF >/dev/null
