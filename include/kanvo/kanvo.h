@@ -169,6 +169,7 @@ typedef const CLSID* REFCLSID;
 #define KANVO_E_PATHFILEACCESS ((HRESULT)0x800A004B) /* 75 "Path/File access error" (a save's log) */
 #define KANVO_E_PATHNOTFOUND ((HRESULT)0x800A004C)   /* 76 "Path not found" (a save's log folder) */
 #define KANVO_E_DISKFULL ((HRESULT)0x800A003D)       /* 61 "Disk full" (a save's log) */
+#define KANVO_E_FILEEXISTS ((HRESULT)0x800A003A)     /* 58 "File already exists" (no free log name) */
 #define KANVO_E_ENTRYNOTFOUND ((HRESULT)0x800A01C5)  /* 453 "Can't find DLL entry point" */
 #define KANVO_E_INVALIDPICTURE ((HRESULT)0x800A01E1) /* 481 "Invalid picture" (load) */
 
@@ -672,7 +673,8 @@ KANVO_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD contex
 #define KANVJPEG_CONVERT_FAILED 1
 /* Converts a BMP (8 or 24 bits) or GIF file into a JPEG (JFIF) file with
  * libjpeg's defaults (quality 75); both names are NUL-terminated file
- * names. KANVJPEG_CONVERT_OK or KANVJPEG_CONVERT_FAILED; messages go to
+ * names. KANVJPEG_CONVERT_OK, or KANVJPEG_CONVERT_FAILED with errno saying
+ * why; the output is replaced only by a complete file. Messages go to
  * standard error. Link with -lKANVjpeg, or look it up with dlsym. */
 KANVO_API int32_t convertJPEG(const char* bmpName, const char* jpegName);
 /* Converts "a56.bmp" into "a56.jpg" in the current folder; the arguments
