@@ -18,7 +18,7 @@
  * allocated: the first scan's entropy data has a least size for the blocks
  * it covers (firstScanLeastBytes), which the rest of the file must hold; and
  * a file of several scans is read whole by the library before the picture
- * is allocated, so that one cut short is refused first.
+ * is allocated.
  *
  * No object with a destructor lives in the frame that the jump crosses.
  */
