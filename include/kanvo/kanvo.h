@@ -321,7 +321,7 @@ struct EXCEPINFO {
 #define KANVO_LIBID_INIT {0xE4646FC0, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}}
 #define KANVO_CLSID_INIT {0xE4646FBF, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}}
 #define KANVO_IID_INIT {0xE4646FBE, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}}
-/* Place for the identifier of a later interface (_ctlKanvo2) and its init. */
+/* Place for a later interface: KANVO_IID2_INIT and IID__ctlKanvo2 below. */
 
 /* The class's programmatic name (CLSIDFromProgID, CreateObject). */
 #define KANVO_PROGID "Kanvo.ctlKanvo"
@@ -376,7 +376,8 @@ extern KANVO_EXPORT const IID IID_ISupportErrorInfo; /* {DF0B3D60-548F-101B-8E65
     X(kanvSetTextMode, 0x60030010)  /* (I2 textmode) */                                    \
     X(kanvSetTextColor, 0x60030011) /* (I4 textColor) */                                   \
     X(kanvVersion, 0x60030012)      /* () -> I2, always 110 */
-/* Place for the members of a later interface (_ctlKanvo2). */
+/* Place for a later interface: KANVO_CTLKANVO2_MEMBERS(X), its own members
+ * after these, expanded into KanvoDispid too (the member test takes it). */
 
 /* KANVO_DISPID_<member>: the dispatch identifier of each member. No member
  * has 0x6003000F. */

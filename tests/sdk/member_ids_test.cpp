@@ -22,6 +22,9 @@ std::vector<HeaderMember> headerMembers()
     std::vector<HeaderMember> list;
 #define KANVO_HEADER_MEMBER(name, id) list.push_back({widen(#name), id});
     KANVO_CTLKANVO_MEMBERS(KANVO_HEADER_MEMBER)
+#ifdef KANVO_CTLKANVO2_MEMBERS
+    KANVO_CTLKANVO2_MEMBERS(KANVO_HEADER_MEMBER) // the later interface's own, after _ctlKanvo's
+#endif
 #undef KANVO_HEADER_MEMBER
     return list;
 }
@@ -29,7 +32,7 @@ std::vector<HeaderMember> headerMembers()
 TEST(PublicHeader, ListsTheTypeLibrarysMembersInOrder)
 {
     std::vector<HeaderMember> header = headerMembers();
-    // The table has the property's get and put as two rows of one name.
+    // The table has a property's get and put as two rows of one name.
     std::vector<HeaderMember> table;
     for (const kanvo::MemberSpec& m : kanvo::members()) {
         if (!table.empty() && table.back().name == m.name) continue;
