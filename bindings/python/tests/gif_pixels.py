@@ -41,7 +41,7 @@ def read_gif(path):
 def _lzw(stream, minimum, count):
     clear, end = 1 << minimum, (1 << minimum) + 1
     table = [bytes([i]) for i in range(clear)] + [b"", b""]
-    size, out, previous, bits, value, taken = minimum + 1, bytearray(), None, 0, 0, 0
+    size, out, previous, bits, value = minimum + 1, bytearray(), None, 0, 0
     for byte in stream:
         value |= byte << bits
         bits += 8
