@@ -13,9 +13,9 @@ double dateArg(const Value& v)
 {
     if (v.type() == VarType::Date) return v.doubleRaw();
     if (v.isString()) {
+        // Text must read as a date; a number in text is no date (CDate alone takes it).
         double d;
         if (parseDateText(v.stringRaw(), d)) return d;
-        if (parseNumber(v.stringRaw(), d)) return d;
         throw scriptError(kErrTypeMismatch);
     }
     return v.toDouble();

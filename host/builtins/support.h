@@ -56,7 +56,8 @@ char16_t lowerChar(char16_t c);
 std::u16string upperText(std::u16string s);
 std::u16string lowerText(std::u16string s);
 
-// A date argument: a Date, a number of days, or text that reads as a date (13 otherwise).
+// A date argument: a Date, a number of days, or text that reads as a date
+// (13 otherwise, a number in text included).
 double dateArg(const Value& v);
 
 // The serial of a date checked against the range the dialect holds (6 Overflow otherwise).

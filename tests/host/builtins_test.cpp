@@ -157,10 +157,10 @@ const ScriptCase kConversions[] = {
      W("CDate(\"1/2/2003\")") W("CDate(\"13:30\")") W("CDate(37623.5)") W("CDate(\"2003/1/2\")") W("CDate(\"1/2/03\")")
          W("CDate(\"1/2/50\")") W("CDate(\"1/2/29\")") W("CDate(\"25/1/2003\")") W("CDate(\"Thursday, January 2, 2003\")")
              W("CDate(\"1/2/2003 1:02:03 PM\")") W("CDate(\"10:00 am\")") W("CDate(\"January 2003\")")
-                 W("CDate(\"2-Jan-2003\")") W("CDate(\"2003-01-02\")") W("TypeName(CDate(Empty)) & CDate(Empty)")
+                 W("CDate(\"2-Jan-2003\")") W("CDate(\"2003-01-02\")") W("TypeName(CDate(Empty)) & CDate(Empty)") W("CDate(\"37623.5\")")
                      E("CDate(\"Feb 30, 2003\")") E("CDate(\"25:00\")"),
      "1/2/2003|1:30:00 PM|1/2/2003 12:00:00 PM|1/2/2003|1/2/2003|1/2/1950|1/2/2029|1/25/2003|1/2/2003|"
-     "1/2/2003 1:02:03 PM|10:00:00 AM|1/1/2003|1/2/2003|1/2/2003|Date12:00:00 AM|13|13|"},
+     "1/2/2003 1:02:03 PM|10:00:00 AM|1/1/2003|1/2/2003|1/2/2003|Date12:00:00 AM|1/2/2003 12:00:00 PM|13|13|"},
 };
 INSTANTIATE_TEST_SUITE_P(Conversions, Builtin, testing::ValuesIn(kConversions), caseName);
 
@@ -195,9 +195,9 @@ const ScriptCase kDates[] = {
     {"datepart_other_intervals",
      W("DatePart(\"w\", CDate(\"1/1/2005\"))") W("DatePart(\"w\", CDate(\"1/1/2005\"), vbMonday)") W("DatePart(\"y\", CDate(\"3/1/2004\"))")
          W("DatePart(\"q\", CDate(\"8/1/2004\"))") W("DatePart(\"h\", CDate(\"8/1/2004 1:00:00 PM\"))") W("TypeName(DatePart(\"h\", Now))")
-             W("DatePart(\"yyyy\", \"1/2/2003\")") W("IsNull(DatePart(\"d\", Null))") E("DatePart(\"ww\", CDate(\"1/1/2005\"), 8)")
+             W("DatePart(\"yyyy\", \"1/2/2003\")") E("Year(\"37623\")") W("IsNull(DatePart(\"d\", Null))") E("DatePart(\"ww\", CDate(\"1/1/2005\"), 8)")
                  E("DatePart(\"ww\", CDate(\"1/1/2005\"), 1, 4)") E("DatePart(\"z\", CDate(\"1/1/2005\"))"),
-     "7|6|61|3|13|Integer|2003|True|5|5|5|"},
+     "7|6|61|3|13|Integer|2003|13|True|5|5|5|"},
     {"dateserial_timeserial",
      W("DateSerial(2003, 13, 1)") W("DateSerial(2003, 1, 0)") W("DateSerial(99, 1, 1)") W("DateSerial(29, 1, 1)")
          W("DateSerial(30, 1, 1)") W("DateSerial(100, 1, 1)") W("DateSerial(2003, -1, 35)") W("TimeSerial(25, 0, 0)")
