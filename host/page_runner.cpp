@@ -238,8 +238,20 @@ PageResult runProgram(const ParsedPage& parsed, const std::string& pageName, con
         if (!run.createObject) throw scriptError(kErrCannotCreateObject, toUtf8(progId));
         return run.createObject(progId);
     };
+    // Without a server the run has a session and an application of its own.
+    ApplicationState ownApplication;
+    std::shared_ptr<SessionState> ownSession;
     page.session = run.session;
-    page.application = run.application;
+    if (!page.session) {
+        page.session = [&ownSession](PageResponse&) {
+            if (!ownSession) {
+                ownSession = std::make_shared<SessionState>();
+                ownSession->number = 1;
+            }
+            return ownSession;
+        };
+    }
+    page.application = run.application ? run.application : &ownApplication;
     page.scriptTimeout = run.scriptTimeout;
 
     PageServices services;

@@ -45,9 +45,9 @@ struct PageRun {
     // With it set, output is held as Response.Buffer says.
     std::function<void(const PageResponse& response, std::string_view body, bool last)> send;
     // The visitor's session, made at the first use (its cookie then goes
-    // into the response); unset: no sessions.
+    // into the response); unset: one of the run's own.
     std::function<std::shared_ptr<SessionState>(PageResponse&)> session;
-    ApplicationState* application = nullptr;
+    ApplicationState* application = nullptr; // null: one of the run's own
     int scriptTimeout = 90; // seconds
     // Called with the page's context as it starts and with null as it ends,
     // for a watchdog that stops it when it runs past its time.

@@ -378,6 +378,19 @@ TEST_F(ExamplesTest, RegistrationAndCommands)
     EXPECT_NE(endless.err.find("larger than"), std::string::npos) << endless.err;
 }
 
+TEST_F(ExamplesTest, RunTakesAPostedFormAndHasTheServersObjects)
+{
+    fs::path page = script("form.asp", "<% Session(\"n\") = Session(\"n\") + 1\nApplication(\"a\") = \"app\"\n"
+                                       "Response.Write Request.Form(\"c\") & \"|\" & Request(\"c\") & \"|\" & "
+                                       "Request.ServerVariables(\"REQUEST_METHOD\") & \"|\" & Request.TotalBytes & "
+                                       "\"|\" & Request.QueryString(\"q\") & \"|\" & Session(\"n\") & Application(\"a\") %>");
+    Outcome r = kanvo({"run", page.string(), "--form", "c=a+b%21", "--query", "q=1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "a b!|a b!|POST|8|1|1app");
+    Outcome get = kanvo({"run", page.string()});
+    EXPECT_EQ(get.out, "||GET|0||1app");
+}
+
 TEST_F(ExamplesTest, OutputGoesToTheOutFile)
 {
     fs::path page = script("hello.asp", "<p><%= 6 * 7 %></p>");

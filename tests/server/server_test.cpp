@@ -74,6 +74,7 @@ void makeSite(const fs::path& root)
               "Response.Cookies(\"full\") = \"v\"\nResponse.Cookies(\"full\").Expires = 47974 ' 6 May 2031\n"
               "Response.Cookies(\"full\").Path = \"/app\"\nResponse.Cookies(\"full\").Domain = \"example.org\"\n"
               "Response.Cookies(\"full\").Secure = True\nResponse.Cookies(\"full\").HttpOnly = True\n"
+              "Response.Cookies(\"keyed\")(\"a\") = \"1\"\nResponse.Cookies(\"keyed\")(\"b\") = \"x y\"\n"
               "Response.Write \"caf\xc3\xa9\"\nResponse.Write \" dropped\"\nResponse.Clear\n"
               "Response.Write \"caf\xc3\xa9\"\nResponse.End\nResponse.Write \"after end\" %>");
     writeFile(root / "redirect.asp", "<% Response.Write \"gone\"\nResponse.Redirect \"/hello.asp?x=1\"\n"
@@ -388,11 +389,18 @@ TEST_F(ServerTest, ResponseHeadersStatusCookiesAndBuffering)
     EXPECT_EQ(r.header("expires"), "Wed, 02 Jan 2030 00:00:00 GMT");
     // The site's global.asa has Session_OnStart, so every new visitor gets a session first.
     std::vector<std::string> cookies = r.all("set-cookie");
-    ASSERT_EQ(cookies.size(), 3u);
+    ASSERT_EQ(cookies.size(), 4u);
     EXPECT_EQ(cookies[0].rfind("ASPSESSIONID=", 0), 0u);
     cookies.erase(cookies.begin());
     EXPECT_EQ(cookies[0], "plain=a%20b%3Bc; path=/");
     EXPECT_EQ(cookies[1], "full=v; expires=Tue, 06 May 2031 00:00:00 GMT; domain=example.org; path=/app; secure; HttpOnly");
+    EXPECT_EQ(cookies[2], "keyed=a=1&b=x%20y; path=/");
+
+    // HEAD runs the page and sends its headers without the body.
+    Reply head = get("/hello.asp", {.method = "HEAD"});
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.header("content-length"), "12");
+    EXPECT_EQ(head.body, "");
 
     Reply moved = get("/redirect.asp");
     EXPECT_EQ(moved.status, 302);
