@@ -521,3 +521,47 @@ TEST(ServerStop, RequestsInFlightFinishOnSigterm)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServerBounds, ConnectionsPastTheBoundWaitTheirTurn)
+{
+    fs::path root = fs::temp_directory_path() / ("kanvo-bound-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    writeFile(root / "site" / "index.html", "ok");
+    served::Server server(root / "site", {"--max-connections", "2"});
+    auto open = [&] {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(server.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        return fd;
+    };
+    auto wait = [](int fd, int ms) {
+        timeval t{ms / 1000, (ms % 1000) * 1000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    };
+    int a = open(), b = open();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A third is not served while two are open, and is once one closes.
+    int c = open();
+    const char request[] = "GET /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    send(c, request, sizeof request - 1, MSG_NOSIGNAL);
+    char buffer[512];
+    wait(c, 700);
+    EXPECT_LT(recv(c, buffer, sizeof buffer, 0), 0);
+    close(a);
+    wait(c, 5000);
+    ssize_t got = recv(c, buffer, sizeof buffer, 0);
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(std::string(buffer, size_t(got)).rfind("HTTP/1.1 200", 0), 0u);
+    close(c);
+    close(b);
+    EXPECT_EQ(fetch(server.url("/index.html")).body, "ok");
+    EXPECT_EQ(server.stop(), 0);
+    fs::remove_all(root);
+}
+
+} // namespace
