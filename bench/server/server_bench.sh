@@ -43,8 +43,10 @@ measure() {
         sleep 0.1
     done
     curl -fs -o /dev/null "$url" || { echo "server_bench: $url does not answer" >&2; exit 1; }
-    wrk -t "$connections" -c "$connections" -d "${seconds}s" "$url" | awk '/Requests\/sec/ { print $2 }
-        /Non-2xx|Socket errors/ { print "server_bench: " $0 > "/dev/stderr" }'
+    # PHP's built-in server closes every connection after its answer, which
+    # wrk counts as read errors; answers other than 2xx would show here too.
+    wrk -t "$connections" -c "$connections" -d "${seconds}s" "$url" | awk -v url="$url" '/Requests\/sec/ { print $2 }
+        /Non-2xx|Socket errors/ { print "server_bench: " url ":" $0 > "/dev/stderr" }'
 }
 
 declare -A kanvoRate phpRate
