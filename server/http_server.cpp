@@ -139,40 +139,58 @@ struct ExchangeAccess {
 
     static void freeStream(void* cls) { delete static_cast<std::shared_ptr<Exchange>*>(cls); }
 
-    // The answer as libmicrohttpd takes it; needs ex.mutex_.
-    static MHD_Response* response(const std::shared_ptr<Exchange>& holder)
+    // What the answer is, taken out of the exchange under its mutex, so that
+    // the response is made and queued without it: libmicrohttpd holds a
+    // response's own lock when it calls readStream, which takes the mutex.
+    struct Answer {
+        Exchange::Kind kind = Exchange::Kind::None;
+        int status = 0;
+        Headers headers;
+        std::string body;
+        int fd = -1;
+        uint64_t offset = 0, length = 0;
+    };
+
+    static Answer takeAnswer(Exchange& ex)
     {
-        Exchange& ex = *holder;
+        Answer a;
+        a.kind = ex.kind_;
+        a.status = ex.status_;
+        a.headers = std::move(ex.answerHeaders_);
+        if (a.kind == Exchange::Kind::Buffer) {
+            a.body = std::move(ex.answerBody_);
+            ex.bytesSent_ = a.body.size();
+        } else if (a.kind == Exchange::Kind::File) {
+            a.fd = ex.fd_;
+            ex.fd_ = -1;
+            a.offset = ex.fileOffset_;
+            a.length = ex.fileLength_;
+            ex.bytesSent_ = a.length;
+        }
+        ex.queued_ = true;
+        return a;
+    }
+
+    static MHD_Result queue(MHD_Connection* connection, const std::shared_ptr<Exchange>& ex, Answer a)
+    {
         MHD_Response* r = nullptr;
-        switch (ex.kind_) {
+        switch (a.kind) {
         case Exchange::Kind::Buffer:
-            ex.bytesSent_ = ex.answerBody_.size();
-            r = MHD_create_response_from_buffer(ex.answerBody_.size(), ex.answerBody_.data(), MHD_RESPMEM_MUST_COPY);
+            r = MHD_create_response_from_buffer(a.body.size(), a.body.data(), MHD_RESPMEM_MUST_COPY);
             break;
         case Exchange::Kind::File:
-            r = MHD_create_response_from_fd_at_offset64(ex.fileLength_, ex.fd_, ex.fileOffset_);
-            if (r) {
-                ex.fd_ = -1; // the response closes it
-                ex.bytesSent_ = ex.fileLength_;
-            }
+            r = MHD_create_response_from_fd_at_offset64(a.length, a.fd, a.offset);
+            if (!r) ::close(a.fd); // otherwise the response closes it
             break;
         case Exchange::Kind::Stream:
             r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 32 * 1024, &readStream,
-                                                  new std::shared_ptr<Exchange>(holder), &freeStream);
+                                                  new std::shared_ptr<Exchange>(ex), &freeStream);
             break;
         case Exchange::Kind::None: break;
         }
-        if (r)
-            for (const auto& [name, value] : ex.answerHeaders_) MHD_add_response_header(r, name.c_str(), value.c_str());
-        return r;
-    }
-
-    static MHD_Result queue(MHD_Connection* connection, const std::shared_ptr<Exchange>& ex)
-    {
-        MHD_Response* r = response(ex);
         if (!r) return MHD_NO;
-        ex->queued_ = true;
-        MHD_Result result = MHD_queue_response(connection, unsigned(ex->status_), r);
+        for (const auto& [name, value] : a.headers) MHD_add_response_header(r, name.c_str(), value.c_str());
+        MHD_Result result = MHD_queue_response(connection, unsigned(a.status), r);
         MHD_destroy_response(r);
         return result;
     }
@@ -250,7 +268,9 @@ struct ExchangeAccess {
             MHD_suspend_connection(connection);
             return MHD_YES;
         }
-        return queue(connection, ex);
+        Answer answer = takeAnswer(*ex);
+        lock.unlock();
+        return queue(connection, ex, std::move(answer));
     }
 
     static void completed(void* cls, MHD_Connection*, void** state, MHD_RequestTerminationCode)
@@ -322,10 +342,9 @@ void HttpServer::start()
 
 void HttpServer::quiesce()
 {
-    if (daemon_) {
-        int fd = MHD_quiesce_daemon(daemon_);
-        if (fd >= 0) ::close(fd);
-    }
+    // The listening socket comes back to us; it is closed once the daemon's
+    // threads, which may still be looking at it, have stopped.
+    if (daemon_ && listenSocket_ < 0) listenSocket_ = MHD_quiesce_daemon(daemon_);
 }
 
 void HttpServer::stop()
@@ -333,6 +352,10 @@ void HttpServer::stop()
     if (daemon_) {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;
+    }
+    if (listenSocket_ >= 0) {
+        ::close(listenSocket_);
+        listenSocket_ = -1;
     }
 }
 

@@ -119,6 +119,7 @@ private:
     Handler& handler_;
     std::unique_ptr<struct ExchangeAccessContext> context_;
     MHD_Daemon* daemon_ = nullptr;
+    int listenSocket_ = -1; // after quiesce()
     uint16_t port_ = 0;
 };
 

@@ -146,10 +146,12 @@ void PageServer::start()
     }
     loadGlobalAsa();
     if (global_.applicationStart) runEvent("Application_OnStart", nullptr);
+    // Listening first, so that the port is known before any worker reads
+    // it; requests that come before the workers wait in the queue.
+    http_.start();
+    started_ = true;
     for (unsigned i = 0; i < options_.threads; ++i) workers_.emplace_back([this] { work(); });
     watchdog_ = std::thread([this] { watch(); });
-    started_ = true;
-    http_.start();
 }
 
 void PageServer::stop()

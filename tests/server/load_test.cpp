@@ -45,7 +45,7 @@ struct Client {
     }
 };
 
-TEST(ServerLoad, ManyClientsDrawAndReadWholePictures)
+TEST(ServerLoad, ConcurrentClientsDrawAndReadWholePictures)
 {
     fs::path root = fs::temp_directory_path() / ("kanvo-load-" + std::to_string(getpid()));
     fs::remove_all(root);
