@@ -1,8 +1,12 @@
 /*
- * kanvSaveImage: the surface goes to a temporary 24-bit BMP file in the
- * output file's directory, the converter (a name ending in "JPG", any case)
- * or the GIF writer (any other name) turns it into the output file, and the
- * temporary file is deleted.
+ * kanvSaveImage: the kind of file follows from the end of the name: "jpg"
+ * or "jpeg" (any case) a JPEG, "png" a PNG, anything else a GIF. For JPEG
+ * and GIF the surface goes to a temporary 24-bit BMP file in the output
+ * file's directory, the converter (at the object's kanvJpegQuality; at the
+ * default 75 through convertJPEG exactly as always, otherwise through
+ * convertJPEGQuality) or the GIF writer turns it into the output file, and
+ * the temporary file is deleted. A PNG is written from the surface straight
+ * into its file, published whole or not at all (save_png.h).
  *
  * File names cross to the converter and the GIF writer as 8-bit text in the
  * system's file-name encoding, UTF-8 (the form kanvLoadImage opens too), and
@@ -28,6 +32,7 @@
 #include "component/method_guard.h"
 #include "component/return_path.h"
 #include "component/save_errors.h"
+#include "component/save_png.h"
 #include "platform/picture/picture_file.h"
 
 using namespace binding;
@@ -105,14 +110,28 @@ private:
     BSTR text_;
 };
 
-bool isJpegName(std::u16string_view name)
+enum class SaveFormat { jpeg, png, gif };
+
+// Whether name ends in suffix (upper-case ASCII), in any case.
+bool endsWithUpper(std::u16string_view name, std::u16string_view suffix)
 {
-    std::u16string_view ext = name.size() > 3 ? name.substr(name.size() - 3) : name;
-    std::u16string upper(ext);
-    for (char16_t& c : upper) {
+    if (name.size() < suffix.size()) return false;
+    std::u16string_view end = name.substr(name.size() - suffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        char16_t c = end[i];
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        if (c != suffix[i]) return false;
     }
-    return upper == u"JPG";
+    return true;
+}
+
+// Only the end of the name counts, as it always has for "jpg": no dot is
+// needed.
+SaveFormat formatOf(std::u16string_view name)
+{
+    if (endsWithUpper(name, u"JPG") || endsWithUpper(name, u"JPEG")) return SaveFormat::jpeg;
+    if (endsWithUpper(name, u"PNG")) return SaveFormat::png;
+    return SaveFormat::gif;
 }
 
 // Creates the temporary file: scratchPath + digits + ".bmp", drawing a new
@@ -152,13 +171,16 @@ bool writeTemporary(int fdNumber, const std::string& name, const Picture& pictur
 }
 
 // The call into the converter or the GIF writer; both names may come back
-// changed.
-void convert(bool jpeg, std::string* temporary, std::string* output)
+// changed. A page that never set the quality gets convertJPEG, as always.
+void convert(SaveFormat format, int32_t quality, std::string* temporary, std::string* output)
 {
-    if (jpeg) {
+    if (format == SaveFormat::jpeg) {
         std::string temporaryText = *temporary;
         std::string outputText = *output;
-        callEntry(kanvjpeg::convertJPEG, temporaryText.data(), outputText.data());
+        if (quality == ctlKanvo::State::kDefaultJpegQuality)
+            callEntry(kanvjpeg::convertJPEG, temporaryText.data(), outputText.data());
+        else
+            callEntry(kanvjpeg::convertJPEGQuality, temporaryText.data(), outputText.data(), quality);
         *temporary = temporaryText.c_str();
         *output = outputText.c_str();
     } else {
@@ -176,13 +198,14 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
 {
     try {
         std::u16string_view name = viewOf(*imageName);
-        bool jpeg = isJpegName(name);
+        SaveFormat format = formatOf(name);
         s.names.reseedFromClock();
         PictureRef picture = s.loadedPicture;
         if (!picture) return kSaveNoPicture;
         // A NUL would cut the names short and make, convert and delete
         // other files than the ones named.
         if (name.find(u'\0') != std::u16string_view::npos) return kSaveBadFileName;
+        if (format == SaveFormat::png) return savePng(*picture, toUtf8(name));
         std::string temporary;
         int32_t error = 0;
         int fd = createTemporary(s, toUtf8(s.scratchPath), &temporary, &error);
@@ -191,7 +214,7 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
         // The converters take file names as the system spells them: UTF-8,
         // the same form kanvLoadImage opens.
         std::string output = toUtf8(name);
-        convert(jpeg, &temporary, &output);
+        convert(format, s.jpegQuality, &temporary, &output);
         replaceBstr(imageName, fromUtf8(output));
         if (::unlink(temporary.c_str()) != 0) return errno == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;
         return 0;

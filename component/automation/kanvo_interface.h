@@ -1,9 +1,11 @@
 /*
- * _ctlKanvo, Kanvo's dual interface: IDispatch's seven operations, then one
+ * Kanvo's dual interfaces. _ctlKanvo: IDispatch's seven operations, then one
  * operation per member in the order of the type library. Each returns an
  * HRESULT; parameters are by reference and in/out, a result is a last
  * output-only parameter; the put of scratchPath takes its value by value.
- * The operations mirror ctlKanvo's members one for one.
+ * _ctlKanvo2, the class's default, keeps _ctlKanvo's table as it is and
+ * appends its own operations; its property puts take their values by value
+ * too. The operations mirror ctlKanvo's members one for one.
  */
 #pragma once
 
@@ -46,6 +48,18 @@ struct _ctlKanvo : IDispatch {
     virtual HRESULT kanvSetTextMode(int16_t* textmode) = 0;
     virtual HRESULT kanvSetTextColor(int32_t* textColor) = 0;
     virtual HRESULT kanvVersion(int16_t* result) = 0;
+};
+
+struct _ctlKanvo2 : _ctlKanvo {
+    virtual HRESULT kanvNewImage(int32_t* width, int32_t* height, int32_t* color) = 0;
+    virtual HRESULT get_kanvWidth(int32_t* result) = 0;
+    virtual HRESULT get_kanvHeight(int32_t* result) = 0;
+    virtual HRESULT get_kanvFontWeight(int32_t* result) = 0;
+    virtual HRESULT put_kanvFontWeight(int32_t value) = 0;
+    virtual HRESULT get_kanvTextBackColor(int32_t* result) = 0;
+    virtual HRESULT put_kanvTextBackColor(int32_t value) = 0;
+    virtual HRESULT get_kanvJpegQuality(int32_t* result) = 0;
+    virtual HRESULT put_kanvJpegQuality(int32_t value) = 0;
 };
 
 } // namespace kanvo
