@@ -41,7 +41,7 @@ void ctlKanvo::State::deleteMemoryDC()
 HRESULT ctlKanvo::kanvLoadImage(BSTR* imageName)
 {
     if (!imageName) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         std::u16string_view name = kanvo::viewOf(*imageName);
         // A NUL inside the name would cut it short and open another file.
         if (name.find(u'\0') != std::u16string_view::npos) return raiseError(KANVO_E_FILENOTFOUND, u"File not found");
@@ -66,7 +66,7 @@ HRESULT ctlKanvo::kanvLoadImage(BSTR* imageName)
 HRESULT ctlKanvo::kanvNewImage(int32_t* width, int32_t* height, int32_t* color)
 {
     if (kanvo::anyNull(width, height, color)) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         if (!picture::sizeWithinLimit(*width, *height, picture::maxPixels()))
             return raiseError(kanvo::kInvalidCall, kanvo::kInvalidCallText);
         HRESULT failure = S_OK;
@@ -105,13 +105,13 @@ HRESULT pictureSide(const ctlKanvo::State& s, int32_t SurfacePixels::*side, int3
 HRESULT ctlKanvo::get_kanvWidth(int32_t* result)
 {
     if (!result) return E_POINTER;
-    return kanvo::runMethod([&] { return pictureSide(*state_, &SurfacePixels::width, result); });
+    return kanvo::runMethod(state_->lock, [&] { return pictureSide(*state_, &SurfacePixels::width, result); });
 }
 
 HRESULT ctlKanvo::get_kanvHeight(int32_t* result)
 {
     if (!result) return E_POINTER;
-    return kanvo::runMethod([&] { return pictureSide(*state_, &SurfacePixels::height, result); });
+    return kanvo::runMethod(state_->lock, [&] { return pictureSide(*state_, &SurfacePixels::height, result); });
 }
 
 // With a live context: select the surface, try to delete it (the platform
@@ -119,7 +119,7 @@ HRESULT ctlKanvo::get_kanvHeight(int32_t* result)
 // context. The picture lives on through surfaceHandle until the next load.
 HRESULT ctlKanvo::kanvClearBuffer()
 {
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (s.memoryDC) {
             callEntry(gdi32::SelectObject, s.memoryDC, s.surfaceBitmap());
@@ -138,7 +138,7 @@ HRESULT ctlKanvo::kanvClearBuffer()
 // The two names are never read.
 HRESULT ctlKanvo::kanvCopyBMP(BSTR*, BSTR*)
 {
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (!s.guardPasses()) return S_OK;
         s.replaceMemoryDC();

@@ -29,7 +29,7 @@ ctlKanvo::~ctlKanvo()
 HRESULT ctlKanvo::get_scratchPath(BSTR* result)
 {
     if (!result) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         *result = kanvo::newBstr(state_->scratchPath);
         return S_OK;
     });
@@ -37,12 +37,13 @@ HRESULT ctlKanvo::get_scratchPath(BSTR* result)
 
 HRESULT ctlKanvo::put_scratchPath(BSTR value)
 {
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         state_->scratchPath = kanvo::viewOf(value);
         return S_OK;
     });
 }
 
+// A constant: it touches no state, so it needs no lock.
 HRESULT ctlKanvo::kanvVersion(int16_t* result)
 {
     if (!result) return E_POINTER;
@@ -55,7 +56,7 @@ HRESULT ctlKanvo::kanvVersion(int16_t* result)
 HRESULT ctlKanvo::get_kanvJpegQuality(int32_t* result)
 {
     if (!result) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         *result = state_->jpegQuality;
         return S_OK;
     });
@@ -63,7 +64,7 @@ HRESULT ctlKanvo::get_kanvJpegQuality(int32_t* result)
 
 HRESULT ctlKanvo::put_kanvJpegQuality(int32_t value)
 {
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         if (value < 1 || value > 100) return raiseError(kanvo::kInvalidCall, kanvo::kInvalidCallText);
         state_->jpegQuality = value;
         return S_OK;

@@ -99,7 +99,7 @@ HRESULT measure(ctlKanvo::State& s, BSTR* outStr, const FontArguments& font, SIZ
 HRESULT measureMember(ctlKanvo::State& s, BSTR* outStr, const FontArguments& font, int32_t SIZE::*side,
                       int32_t* result)
 {
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(s.lock, [&] {
         SIZE size;
         *result = 0;
         HRESULT hr = measure(s, outStr, font, &size);
@@ -133,7 +133,7 @@ HRESULT ctlKanvo::kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, in
                                int16_t* strikeout, int16_t* tx, int16_t* ty, int32_t*)
 {
     if (anyNull(outStr, outFont, outSize, italic, underline, strikeout, tx, ty)) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (!s.guardPasses()) return S_OK;
         s.selectSurface();
@@ -152,7 +152,7 @@ HRESULT ctlKanvo::kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, in
 HRESULT ctlKanvo::kanvSetTextMode(int16_t* textmode)
 {
     if (!textmode) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (!s.guardPasses()) return S_OK;
         s.selectSurface();
@@ -164,7 +164,7 @@ HRESULT ctlKanvo::kanvSetTextMode(int16_t* textmode)
 HRESULT ctlKanvo::kanvSetTextColor(int32_t* textColor)
 {
     if (!textColor) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (!s.guardPasses()) return S_OK;
         s.selectSurface();
@@ -180,7 +180,7 @@ HRESULT ctlKanvo::kanvSetTextColor(int32_t* textColor)
 HRESULT ctlKanvo::get_kanvFontWeight(int32_t* result)
 {
     if (!result) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         *result = state_->fontWeight;
         return S_OK;
     });
@@ -191,7 +191,7 @@ HRESULT ctlKanvo::get_kanvFontWeight(int32_t* result)
 // outlines otherwise).
 HRESULT ctlKanvo::put_kanvFontWeight(int32_t value)
 {
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         if (value < 0 || value > kMaxFontWeight) return raiseError(kanvo::kInvalidCall, kanvo::kInvalidCallText);
         State& s = *state_;
         if (s.guardPasses()) s.fontWeight = value;
@@ -202,7 +202,7 @@ HRESULT ctlKanvo::put_kanvFontWeight(int32_t value)
 HRESULT ctlKanvo::get_kanvTextBackColor(int32_t* result)
 {
     if (!result) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         *result = static_cast<int32_t>(state_->textBackColor);
         return S_OK;
     });
@@ -212,7 +212,7 @@ HRESULT ctlKanvo::get_kanvTextBackColor(int32_t* result)
 // Any colour reference is taken, as kanvSetTextColor takes any.
 HRESULT ctlKanvo::put_kanvTextBackColor(int32_t value)
 {
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (!s.guardPasses()) return S_OK;
         s.textBackColor = static_cast<COLORREF>(value);

@@ -35,6 +35,7 @@ const char* const converterMessageTable[CVT_LAST_CODE - CVT_FIRST_CODE + 1] = {
     "ungetc failed",
     "Unrecognized input file format",
     "Unsupported output file format",
+    "Image of %ux%u pixels is over the pixel limit (KANVO_MAX_PIXELS)",
     nullptr,
 };
 

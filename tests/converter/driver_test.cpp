@@ -1,8 +1,10 @@
 // The converter's entry points and driver: results, files, format
 // detection, the message table, error recovery and parallel calls.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,7 +143,7 @@ TEST(ConverterMessages, FormatsByTheLibraryRules)
     };
     const Case cases[] = {
         {CVT_FIRST_CODE, 0, "Bogus message code 1000"},
-        {CVT_LAST_CODE, 0, "Bogus message code 1031"},
+        {CVT_LAST_CODE, 0, "Bogus message code 1032"},
         {CVT_ERR_GIF_CODESIZE, 12, "Bogus GIF codesize 12"},
         {CVT_WRN_GIF_BAD_CHAR, 0x0A, "Bogus char 0x0a in GIF file, ignoring"},
         {CVT_ERR_UNSUPPORTED_OUTPUT, 0, "Unsupported output file format"},
@@ -203,12 +205,19 @@ TEST(ConverterDriver, OutputIsPublishedWholeOverRegularFilesOnly)
     writeFile(dir / "in.bmp", f.bytes);
     fs::create_directory(dir / "folder");
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+    // A reader held open: a converter that opened the FIFO would not hang
+    // but show in what it wrote.
+    int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
     struct Row {
         fs::path target;
         int error;
-    } const rows[] = {{dir / "folder", EISDIR}, {dir / "fifo", EEXIST}, {"/dev/full", EEXIST},
+    } const rows[] = {{dir / "folder", EISDIR}, {dir / "fifo", EEXIST}, {dir / "device", EEXIST},
                       {dir / std::string(256, 'n'), ENAMETOOLONG}, {dir / "none" / "out.jpg", ENOENT}};
+    // A device node of our own, like the system's full device: a faulty
+    // converter replaces this one, not the system's.
+    bool device = mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
     for (const Row& row : rows) {
+        if (row.target == dir / "device" && !device) continue; // only the superuser makes devices
         SCOPED_TRACE(row.target.string());
         std::error_code ec;
         auto before = fs::symlink_status(row.target, ec).type();
@@ -219,6 +228,9 @@ TEST(ConverterDriver, OutputIsPublishedWholeOverRegularFilesOnly)
         EXPECT_EQ(fs::symlink_status(row.target, ec).type(), before);
     }
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
+    char byte;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+    close(reader);
 
     writeFile(dir / "victim", {'v'});
     fs::create_symlink(dir / "victim", dir / "link.jpg");
@@ -230,6 +242,7 @@ TEST(ConverterDriver, OutputIsPublishedWholeOverRegularFilesOnly)
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
+    left.erase(std::remove(left.begin(), left.end(), "device"), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"fifo", "folder", "in.bmp", "link.jpg", "victim"}));
 }
 
@@ -306,6 +319,33 @@ TEST(KanvjpegTool, ExitStatusAndUsage)
     EXPECT_EQ(run((dir / "in.bmp").string()), 1);
     err = readFile(dir / "err.txt");
     EXPECT_EQ(std::string(err.begin(), err.end()).rfind("usage: kanvjpeg", 0), 0u);
+#endif
+}
+
+// The converter's pixel limit is the picture loader's setting.
+TEST(KanvjpegTool, PixelLimitComesFromTheSetting)
+{
+#ifndef KANVJPEG_TOOL
+    GTEST_SKIP() << "kanvjpeg is not part of this build";
+#else
+    const fs::path tool = KANVJPEG_TOOL;
+    fs::path dir = scratchDir();
+    const Fixture small = smallBmp();
+    writeFile(dir / "in.bmp", small.bytes);
+    const RgbImage& picture = small.expected;
+    auto run = [&](uint64_t limit) {
+        std::string command = "KANVO_MAX_PIXELS=" + std::to_string(limit) + " " + tool.string() + " " +
+                              (dir / "in.bmp").string() + " " + (dir / "out.jpg").string() + " 2>" +
+                              (dir / "err.txt").string();
+        return WEXITSTATUS(std::system(command.c_str()));
+    };
+    const uint64_t pixels = uint64_t(picture.width) * picture.height;
+    EXPECT_EQ(run(pixels), 0);
+    EXPECT_EQ(run(pixels - 1), 1);
+    Bytes err = readFile(dir / "err.txt");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "Image of " + std::to_string(picture.width) + "x" +
+                                                       std::to_string(picture.height) +
+                                                       " pixels is over the pixel limit (KANVO_MAX_PIXELS)\n");
 #endif
 }
 

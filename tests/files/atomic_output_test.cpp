@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -97,10 +98,13 @@ TEST(AtomicOutput, RefusesWhatIsNotARegularFile)
         {s.file("folder"), EISDIR},
         {s.file("fifo"), EEXIST},
         {socketName, EEXIST},
-        {"/dev/null", EEXIST},
-        {"/dev/full", EEXIST},
+        {s.file("device"), EEXIST},
     };
+    // A device node of our own, like the system's full device: a faulty
+    // writer replaces this one, not the system's.
+    bool device = ::mknod(s.file("device").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
     for (const Row& row : rows) {
+        if (row.target == s.file("device") && !device) continue; // only the superuser makes devices
         mode_t before = modeOf(row.target);
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(writeAndPublish(row.target, "bytes"), row.error) << row.target;
@@ -109,9 +113,7 @@ TEST(AtomicOutput, RefusesWhatIsNotARegularFile)
     }
     ::close(sock);
     EXPECT_TRUE(fs::is_empty(s.file("folder")));
-    EXPECT_EQ(s.entriesBesides({"folder", "fifo", "socket"}), 0);
-    for (const auto& entry : fs::directory_iterator("/dev"))
-        EXPECT_NE(entry.path().filename().string().rfind(".kanvo-", 0), 0u) << entry.path();
+    EXPECT_EQ(s.entriesBesides({"folder", "fifo", "socket", "device"}), 0);
 }
 
 // Anything short of a publish leaves the name as it was: an output let go
