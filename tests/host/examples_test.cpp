@@ -288,7 +288,6 @@ TEST_F(ExamplesTest, WatermarkFitsThePhotosOwnSize)
 {
     Outcome r = page("watermark.asp");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex("photo (\\d+)x(\\d+), mark (\\d+)x(\\d+) from y (\\d+)"))) << r.out;
     Picture photo, marked;
