@@ -28,7 +28,6 @@ struct FontArguments {
     int16_t italic;
     int16_t underline;
     int16_t strikeout;
-    int32_t weight; // kanvFontWeight: 0 unless the page set it
 };
 
 constexpr int32_t kMaxFontWeight = 1000;
@@ -37,13 +36,14 @@ constexpr int32_t kMaxFontWeight = 1000;
 // selects the old font back and deletes it.
 class CallFont {
 public:
-    CallFont(HDC dc, const FontArguments& font) : dc_(dc)
+    // weight is kanvFontWeight's: 0 unless the page set it.
+    CallFont(HDC dc, const FontArguments& font, int32_t weight) : dc_(dc)
     {
         std::string face = codepage::toAnsi(kanvo::viewOf(*font.outFont));
         // -outSize in 16 bits, widened; the flags widened with their sign,
         // so -1 reaches the platform as all ones.
         int32_t height = -static_cast<int32_t>(font.outSize);
-        font_ = callEntry(gdi32::CreateFontA, height, 0, 0, 0, font.weight, static_cast<int32_t>(font.italic),
+        font_ = callEntry(gdi32::CreateFontA, height, 0, 0, 0, weight, static_cast<int32_t>(font.italic),
                           static_cast<int32_t>(font.underline), static_cast<int32_t>(font.strikeout), 0u, 0u, 0u,
                           2u, 0u, face.c_str());
         kanvo::replaceBstr(font.outFont, codepage::fromAnsi(face));
@@ -85,7 +85,7 @@ HRESULT measure(ctlKanvo::State& s, BSTR* outStr, const FontArguments& font, SIZ
     if (!s.guardPasses()) return S_OK;
     s.selectSurface();
     if (negationOverflows(font.outSize)) return raiseError(KANVO_E_OVERFLOW, u"Overflow");
-    CallFont made(s.memoryDC, font);
+    CallFont made(s.memoryDC, font, s.fontWeight); // read under the lock, like all state
     std::u16string_view text = kanvo::viewOf(*outStr);
     std::string bytes = codepage::toAnsi(text);
     callEntry(gdi32::GetTextExtentPointA, s.memoryDC, bytes.c_str(), static_cast<int32_t>(bytes.size()), size);
@@ -114,16 +114,14 @@ HRESULT ctlKanvo::kanvTextHeight(BSTR* outStr, BSTR* outFont, int16_t* outSize, 
                                  int16_t* underline, int16_t* strikeout, int32_t*, int32_t* result)
 {
     if (anyNull(outStr, outFont, outSize, italic, underline, strikeout, result)) return E_POINTER;
-    return measureMember(*state_, outStr, {outFont, *outSize, *italic, *underline, *strikeout, state_->fontWeight},
-                         &SIZE::cy, result);
+    return measureMember(*state_, outStr, {outFont, *outSize, *italic, *underline, *strikeout}, &SIZE::cy, result);
 }
 
 HRESULT ctlKanvo::kanvTextWidth(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
                                 int16_t* strikeout, int32_t*, int32_t* result)
 {
     if (anyNull(outStr, outFont, outSize, italic, underline, strikeout, result)) return E_POINTER;
-    return measureMember(*state_, outStr, {outFont, *outSize, *italic, *underline, *strikeout, state_->fontWeight},
-                         &SIZE::cx, result);
+    return measureMember(*state_, outStr, {outFont, *outSize, *italic, *underline, *strikeout}, &SIZE::cx, result);
 }
 
 // Draws outStr with its reference point (tx, ty) at the top left, in the
@@ -138,7 +136,7 @@ HRESULT ctlKanvo::kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, in
         if (!s.guardPasses()) return S_OK;
         s.selectSurface();
         if (negationOverflows(*outSize)) return raiseError(KANVO_E_OVERFLOW, u"Overflow");
-        CallFont made(s.memoryDC, {outFont, *outSize, *italic, *underline, *strikeout, s.fontWeight});
+        CallFont made(s.memoryDC, {outFont, *outSize, *italic, *underline, *strikeout}, s.fontWeight);
         std::string bytes = codepage::toAnsi(kanvo::viewOf(*outStr));
         callEntry(gdi32::TextOutA, s.memoryDC, *tx, *ty, bytes.c_str(), static_cast<int32_t>(bytes.size()));
         kanvo::replaceBstr(outStr, codepage::fromAnsi(bytes));
