@@ -232,8 +232,7 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
         error = convert(format, s.jpegQuality, folder.pathOf(temporary), &output);
         replaceBstr(imageName, fromUtf8(output));
         if (error) return error;
-        if (::unlinkat(folder.descriptor(), temporary.c_str(), 0) != 0)
-            return errno == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;
+        if (int failed = folder.removeFile(temporary)) return failed == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;
         return 0;
     } catch (const BindingFailure& failure) {
         // The save takes this error itself: its error information must not

@@ -41,7 +41,7 @@ for target in build-fuzz/bin/fuzz_*; do
     echo "-- $(basename "$target")"
     "$target" -max_total_time=20 -rss_limit_mb=2048 -print_final_stats=0 2>&1 | tail -n 2
 done
-# One closing line over every run of the suite, from the runs' JUnit reports:
+# One closing line over every run of the tests, from the runs' JUnit reports:
 # passed, failed (a test that could not run counts here) and skipped (which
 # ctest's own count takes for passed), then each skipped test by name.
 awk '
