@@ -144,6 +144,12 @@ TEST_F(TypeInfoTest, AttributesOfBothViews)
     std::u16string laterName = u"kanvWidth";
     LPOLESTR laterNames[] = {laterName.data()};
     EXPECT_EQ(baseView->GetIDsOfNames(laterNames, 1, &later), DISP_E_UNKNOWNNAME);
+    VARIANT width;
+    VariantInit(&width);
+    DISPPARAMS noArgs = {nullptr, nullptr, 0, 0};
+    EXPECT_EQ(baseView->Invoke(object_, 0x60030014, DISPATCH_PROPERTYGET, &noArgs, &width, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND)
+        << "an instance of _ctlKanvo is never called for a later member";
     EXPECT_EQ(dispatchView->GetIDsOfNames(laterNames, 1, &later), S_OK);
     EXPECT_EQ(later, 0x60030014);
     BSTR baseName = nullptr;
