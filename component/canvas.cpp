@@ -28,6 +28,16 @@ void ctlKanvo::State::replaceMemoryDC()
     memoryDC = made;
 }
 
+void ctlKanvo::State::takePicture(const kanvo::PictureRef& picture)
+{
+    loadedPicture = picture;
+    replaceMemoryDC();
+    previousObject = 0;
+    surfaceHandle = picture;
+    imageLoaded = -1;
+    resetTextSettings();
+}
+
 void ctlKanvo::State::deleteMemoryDC()
 {
     if (!memoryDC) return;
@@ -48,13 +58,7 @@ HRESULT ctlKanvo::kanvLoadImage(BSTR* imageName)
         HRESULT failure = S_OK;
         kanvo::PictureRef loaded = kanvo::loadPicture(kanvo::toUtf8(name), &failure);
         if (!loaded) return failure;
-        State& s = *state_;
-        s.loadedPicture = loaded;
-        s.replaceMemoryDC();
-        s.previousObject = 0;
-        s.surfaceHandle = loaded;
-        s.imageLoaded = -1;
-        s.resetTextSettings();
+        state_->takePicture(loaded);
         return S_OK;
     });
 }
@@ -73,13 +77,7 @@ HRESULT ctlKanvo::kanvNewImage(int32_t* width, int32_t* height, int32_t* color)
         kanvo::PictureRef made = kanvo::newPicture(*width, *height, &failure);
         if (!made) return failure;
         State& s = *state_;
-        s.loadedPicture = made;
-        s.replaceMemoryDC();
-        s.previousObject = 0;
-        s.surfaceHandle = made;
-        s.imageLoaded = -1;
-        s.resetTextSettings();
-
+        s.takePicture(made);
         s.selectSurface();
         HBRUSH brush = callEntry(gdi32::CreateSolidBrush, static_cast<COLORREF>(*color));
         HGDIOBJ old = callEntry(gdi32::SelectObject, s.memoryDC, brush);

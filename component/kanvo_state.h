@@ -64,6 +64,11 @@ struct ctlKanvo::State {
     // is released at once. Replaces (and deletes) the earlier memoryDC.
     void replaceMemoryDC();
 
+    // What a new picture (loaded or blank) makes of the object: the picture
+    // held twice, a new memoryDC with nothing selected into it, Loaded, and
+    // the text settings back to their defaults.
+    void takePicture(const kanvo::PictureRef& picture);
+
     // Deletes memoryDC if it is live. Deleting a context deselects what it
     // holds without freeing it, so the surface stays with its picture.
     void deleteMemoryDC();

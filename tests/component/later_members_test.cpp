@@ -66,6 +66,20 @@ Image drawnDirectly(int width, int height, const char* face, int size, int weigh
     return image;
 }
 
+// The ink of text drawn transparent in black on the background, at weight.
+int inkAtWeight(const std::string& picture, const char* family, int32_t weight, const char* text,
+                Image* drawn = nullptr)
+{
+    Kanvo k;
+    EXPECT_EQ(k.load(picture), S_OK);
+    EXPECT_EQ(k.textMode(1), S_OK);
+    EXPECT_EQ(k.fontWeight(weight), S_OK);
+    EXPECT_EQ(k.drawText(family, 24, 4, 4, text), S_OK);
+    Image surface = k.surface();
+    if (drawn) *drawn = surface;
+    return inkOf(surface, kBackground);
+}
+
 class LaterMembersTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -243,15 +257,8 @@ TEST_F(LaterMembersTest, BoldIsTheFamilysBoldFaceWithMoreInk)
 
         int ink[2] = {};
         for (int bold = 0; bold < 2; ++bold) {
-            Kanvo k;
-            ASSERT_EQ(k.load(picture), S_OK);
-            ASSERT_EQ(k.textMode(1), S_OK);
-            if (bold) {
-                ASSERT_EQ(k.fontWeight(700), S_OK);
-            }
-            ASSERT_EQ(k.drawText(family.name, 24, 4, 4, text), S_OK);
-            Image drawn = k.surface();
-            ink[bold] = inkOf(drawn, kBackground);
+            Image drawn;
+            ink[bold] = inkAtWeight(picture, family.name, bold ? 700 : 0, text, &drawn);
             // The component asks the platform for exactly that weight.
             EXPECT_TRUE(drawn.pixels == drawnDirectly(240, 80, family.name, 24, bold ? 700 : 0, text).pixels);
         }
@@ -271,18 +278,7 @@ TEST_F(LaterMembersTest, FamilyWithoutABoldFaceIsEmboldened)
     auto face = font::resolveFace(family, 700, false);
     if (!face || face->family != family) GTEST_SKIP() << family << " is not installed";
     EXPECT_TRUE(face->synthBold);
-    int ink[2] = {};
-    for (int bold = 0; bold < 2; ++bold) {
-        Kanvo k;
-        ASSERT_EQ(k.load(picture), S_OK);
-        ASSERT_EQ(k.textMode(1), S_OK);
-        if (bold) {
-            ASSERT_EQ(k.fontWeight(700), S_OK);
-        }
-        ASSERT_EQ(k.drawText(family, 24, 4, 4, "Emboldened"), S_OK);
-        ink[bold] = inkOf(k.surface(), kBackground);
-    }
-    EXPECT_GT(ink[1], ink[0] * 11 / 10);
+    EXPECT_GT(inkAtWeight(picture, family, 700, "Emboldened"), inkAtWeight(picture, family, 0, "Emboldened") * 11 / 10);
 }
 
 TEST_F(LaterMembersTest, JpegQualityIsTheObjectsInEveryState)
