@@ -1,5 +1,8 @@
 // Shared by the converter's fuzz targets: the input goes to a temporary file
-// (the converter reads files by name) and is converted to /dev/null.
+// (the converter reads files by name) and is converted to /dev/null. Large
+// pictures are the converter's own pixel limit to refuse: each target sets
+// KANVO_MAX_PIXELS to 1 million (unless the environment gives one), which
+// keeps runs within the fuzzer's time limit.
 #pragma once
 
 #include <unistd.h>
@@ -13,9 +16,7 @@
 
 namespace fuzz_converter {
 
-// The declared size of a picture the fuzzer may convert: larger ones would
-// only measure the compressor's patience or the fuzzer's memory limit.
-constexpr uint64_t kMaxFuzzPixels = uint64_t(1) << 20;
+inline void limitPixels() { setenv("KANVO_MAX_PIXELS", "1048576", 0); }
 
 inline void convertBytes(const uint8_t* data, size_t size)
 {
@@ -25,13 +26,6 @@ inline void convertBytes(const uint8_t* data, size_t size)
     if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) std::abort();
     int32_t result = runConversion(path, "/dev/null");
     if (result != kConvertOk && result != kConvertFailed) std::abort();
-}
-
-inline uint32_t le(const uint8_t* p, int n)
-{
-    uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-    return v;
 }
 
 } // namespace fuzz_converter
