@@ -1,6 +1,8 @@
 // The converter's message table and its error exit.
 #include "converter/messages.h"
 
+#include <cerrno>
+
 const char* const converterMessageTable[CVT_LAST_CODE - CVT_FIRST_CODE + 1] = {
     nullptr,
     "Unsupported BMP colormap format",
@@ -48,6 +50,7 @@ void converterErrorExit(j_common_ptr cinfo)
 {
     // The manager outlives the object: it lives in runConversion's frame.
     ConverterErrorManager* manager = reinterpret_cast<ConverterErrorManager*>(cinfo->err);
+    manager->systemError = errno;
     (*cinfo->err->output_message)(cinfo);
     jpeg_destroy(cinfo);
     std::longjmp(manager->returnPoint, 1);

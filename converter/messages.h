@@ -53,10 +53,12 @@ enum ConverterMessageCode {
 extern const char* const converterMessageTable[CVT_LAST_CODE - CVT_FIRST_CODE + 1];
 
 // The error manager of one conversion: libjpeg's standard one plus the point
-// in runConversion that converterErrorExit jumps back to.
+// in runConversion that converterErrorExit jumps back to, and errno as the
+// error was raised (for a failed read or write, the system's reason).
 struct ConverterErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf returnPoint;
+    int systemError = 0;
 };
 
 // Writes the error's text, destroys the compression object (the readers'

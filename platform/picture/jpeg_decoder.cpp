@@ -5,19 +5,20 @@
  *
  * libjpeg never exits the process here: its error exit jumps back to the
  * decoder's single setjmp, which destroys the decompressor and reports an
- * invalid picture. The library only warns when the data ends early (it
- * pads with an end-of-image marker and decodes grey); such a warning counts
- * as an error, so a truncated file is invalid like in every other format.
- * Other warnings (stray bytes before a marker, a bad code it resyncs from)
- * leave the picture as the library decodes it. Files with more than
- * kMaxScans scans are refused: a stream of tiny progressive scans otherwise
- * costs a full pass over the picture each.
+ * invalid picture. That is the only refusal besides the size limits: a file
+ * without a frame or a scan, or one the library cannot read on, is an error
+ * there. Damage it only warns about (stray bytes before a marker, a scan
+ * that stops at a marker or at the end of the data, which it finishes with
+ * zero coefficients) leaves the picture as the library decodes it, as every
+ * viewer shows such files. Files with more than kMaxScans scans are refused:
+ * a stream of tiny progressive scans otherwise costs a full pass over the
+ * picture each.
  *
  * What the header promises is held against the file before the picture is
  * allocated: the first scan's entropy data has a least size for the blocks
  * it covers (firstScanLeastBytes), which the rest of the file must hold; and
  * a file of several scans is read whole by the library before the picture
- * is allocated, so that one cut short is refused first.
+ * is allocated.
  *
  * No object with a destructor lives in the frame that the jump crosses.
  */
@@ -30,7 +31,6 @@
 #include <cstring>
 
 #include <jpeglib.h>
-#include <jerror.h>
 
 namespace picture {
 
@@ -48,13 +48,9 @@ struct JpegErrors {
     std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
 
-void onJpegMessage(j_common_ptr cinfo, int level)
-{
-    int code = cinfo->err->msg_code;
-    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) failJpeg(cinfo);
-}
-
+// Warnings and traces are neither shown nor counted.
 void quiet(j_common_ptr) {}
+void quiet(j_common_ptr, int) {}
 
 void watchScans(j_common_ptr cinfo)
 {
@@ -119,7 +115,7 @@ LoadStatus decodeJpeg(const PictureStream& stream, const PixelAllocator& allocat
     std::memset(&progress, 0, sizeof progress);
     cinfo.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = failJpeg;
-    errors.manager.emit_message = onJpegMessage;
+    errors.manager.emit_message = quiet;
     errors.manager.output_message = quiet;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&cinfo);

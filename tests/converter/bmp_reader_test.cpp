@@ -155,7 +155,7 @@ TEST(BmpReader, TruncatedPixelsLeaveNoJpegData)
     writeFile(dir / "in.bmp", cut(makeBmp(spec).bytes, 700));
     Outcome outcome = convertCaptured(dir / "in.bmp", dir / "out.jpg");
     EXPECT_EQ(outcome.result, 1);
-    EXPECT_EQ(std::filesystem::file_size(dir / "out.jpg"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.jpg"));
 }
 
 } // namespace

@@ -272,9 +272,11 @@ TEST(LoadRules, PromisesBeyondTheFileAreRefusedBeforeAllocating)
         {"progressive jpeg of 2000 x 2000 from 8 bytes", flatJpeg(2000, 2000, 8, true), LoadStatus::invalidPicture, 0},
         {"progressive jpeg whose DC scan just holds its blocks", flatJpeg(2000, 2000, (250 * 250 + 7) / 8, true),
          LoadStatus::ok, 1},
-        // A file of several scans is read whole before the picture is made.
+        // A file of several scans is read whole before the picture is made;
+        // one cut in a later scan still has its first scans, which libjpeg
+        // decodes with a warning, so it loads as viewers show it.
         {"progressive jpeg cut in a later scan", cut(progressivePhoto, progressivePhoto.size() * 2 / 3),
-         LoadStatus::invalidPicture, 0},
+         LoadStatus::ok, 1},
     };
     for (const auto& c : cases) {
         Loaded loaded = loadBytes(c.file);
