@@ -44,14 +44,20 @@ cmake --build build-fuzz -j"$jobs" --target fuzz_targets
 # The targets run side by side, 20 seconds each, within memory and time
 # limits: a crash, a leak, an input that takes over 10 s, a single allocation
 # over 512 MB or a process over 2 GB fails the stage (the input is kept in
-# build-fuzz/artifacts/).
+# build-fuzz/artifacts/). A target named for a format (fuzz_picture_gif) also
+# starts from the shared corpus's files of that format, read only; what it
+# finds stays in build-fuzz/corpus/.
 mkdir -p build-fuzz/artifacts
 fuzz_names=() fuzz_pids=()
 for target in build-fuzz/bin/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
-    "$target" -max_total_time=20 -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 \
-        -artifact_prefix=build-fuzz/artifacts/"$name"- -print_final_stats=0 >"build-fuzz/artifacts/$name.log" 2>&1 &
+    seeds=()
+    [ -d "../shared/corpus/${name##*_}" ] && seeds=("../shared/corpus/${name##*_}")
+    mkdir -p "build-fuzz/corpus/$name"
+    "$target" -max_total_time=20 -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 \
+        -artifact_prefix=build-fuzz/artifacts/"$name"- -print_final_stats=0 \
+        "build-fuzz/corpus/$name" "${seeds[@]}" >"build-fuzz/artifacts/$name.log" 2>&1 &
     fuzz_names+=("$name") fuzz_pids+=($!)
 done
 for i in "${!fuzz_pids[@]}"; do

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz_converter::limitPixels();
+    fuzz_converter::prepare();
     return 0;
 }
 
