@@ -63,10 +63,13 @@ done
 for i in "${!fuzz_pids[@]}"; do
     fuzz_status=0
     wait "${fuzz_pids[$i]}" || fuzz_status=$?
+    fuzz_log="build-fuzz/artifacts/${fuzz_names[$i]}.log"
     echo "-- ${fuzz_names[$i]}"
-    tail -n 2 "build-fuzz/artifacts/${fuzz_names[$i]}.log"
-    if [ "$fuzz_status" -ne 0 ]; then
-        echo "   failed with status $fuzz_status: build-fuzz/artifacts/${fuzz_names[$i]}.log"
+    if [ "$fuzz_status" -eq 0 ]; then
+        grep -E '^#[0-9]+[[:space:]]+DONE' "$fuzz_log" | tail -n 1 || true
+    else
+        tail -n 30 "$fuzz_log"
+        echo "   failed with status $fuzz_status: $fuzz_log"
         status=1
     fi
 done
