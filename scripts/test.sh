@@ -73,7 +73,7 @@ for i in "${!fuzz_pids[@]}"; do
         status=1
     fi
 done
-# One closing line over every run of the suite, from the runs' JUnit reports:
+# One closing line over every run of the tests, from the runs' JUnit reports:
 # passed, failed (a test that could not run counts here) and skipped (which
 # ctest's own count takes for passed), then each skipped test by name.
 awk '
