@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets up (packages, build) and runs every test: the unit and golden suites,
+# the Python binding's tests,
 # the same suites once more under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the concurrency tests under ThreadSanitizer, and a short smoke run of each
 # fuzz target.
@@ -17,6 +18,9 @@ trap 'rm -rf "$results"' EXIT
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --output-junit "$results/tests.xml" || status=1
 
+echo "== Python binding"
+/usr/bin/python3 -m pytest -q -p no:cacheprovider bindings/python/tests || status=1
+
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKANVO_SANITIZE=ON -DKANVO_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
@@ -30,7 +34,7 @@ tsan_targets=(gdi_tests text_font_tests component_tests converter_tests gifwrite
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKANVO_SANITIZE_THREADS=ON -DKANVO_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-    -R 'Thread|Parallel|Concurrent|AtOnce' | tee -a "$log"
+    -R 'Thread|Parallel|Concurrent|AtOnce' --output-junit "$results/tsan.xml" || status=1
 
 echo "== fuzz smoke"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKANVO_FUZZ=ON \
@@ -41,7 +45,7 @@ for target in build-fuzz/bin/fuzz_*; do
     echo "-- $(basename "$target")"
     "$target" -max_total_time=20 -rss_limit_mb=2048 -print_final_stats=0 2>&1 | tail -n 2
 done
-# One closing line over every run of the suite, from the runs' JUnit reports:
+# One closing line over every run of the tests, from the runs' JUnit reports:
 # passed, failed (a test that could not run counts here) and skipped (which
 # ctest's own count takes for passed), then each skipped test by name.
 awk '
