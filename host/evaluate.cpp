@@ -88,7 +88,7 @@ Value Interpreter::evalName(const Expr& e)
 {
     static const std::vector<ExprPtr> kNoArgs;
     try {
-        return callName(e, kNoArgs, InvokeKind::Get);
+        return callName(e, kNoArgs, InvokeKind::Get, false);
     } catch (ScriptError& error) {
         placeError(error, e.at);
         throw;

@@ -76,6 +76,7 @@ void Interpreter::run()
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     stackBase_ = here;
     stackBudget_ = stackBudgetOfThisThread(here);
+    ScriptMemoryScope memory(memory_);
     declareAll(program_.globals, program_.constants);
     execBlock(program_.body);
 }

@@ -32,6 +32,7 @@
 #include "host/err_object.h"
 #include "host/page_services.h"
 #include "host/script_error.h"
+#include "host/script_memory.h"
 
 namespace host {
 
@@ -162,7 +163,8 @@ private:
     // ---- calls (calls.cpp)
     // A call of target with args: an expression's (Get) or a statement's (Call).
     Value call(const Expr& target, const std::vector<ExprPtr>& args, InvokeKind kind);
-    Value callName(const Expr& target, const std::vector<ExprPtr>& args, InvokeKind kind);
+    // explicitCall: written as a call (f(...), or a call statement), not a bare name.
+    Value callName(const Expr& target, const std::vector<ExprPtr>& args, InvokeKind kind, bool explicitCall);
     // v(args): an array's element or an object's default member.
     Value index(const Value& v, const std::vector<ExprPtr>& args, InvokeKind kind, const Name* name);
     // The same with arguments already evaluated (a class's field).
@@ -212,6 +214,7 @@ private:
     uintptr_t stackBase_ = 0;
     uintptr_t stackBudget_ = 0;
     const std::atomic<bool>* cancel_ = nullptr;
+    ScriptMemoryBudget memory_;
     std::shared_ptr<ScriptObject> errObject_;
     std::unordered_map<std::u16string, const Procedure*> procedures_;
     std::unordered_map<std::u16string, std::unique_ptr<ClassInfo>> classes_;

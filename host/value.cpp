@@ -8,9 +8,63 @@
 #include "host/date_serial.h"
 #include "host/deferred_release.h"
 #include "host/script_error.h"
+#include "host/script_memory.h"
 #include "host/script_object.h"
 
 namespace host {
+
+Value::Value(const Value& other)
+    : type_(other.type_), n_(other.n_), s_(other.s_), o_(other.o_), a_(other.a_)
+{
+    if (!s_.empty()) chargeScriptMemory(s_.size() * sizeof(char16_t));
+}
+
+Value::Value(Value&& other) noexcept
+    : type_(other.type_), n_(other.n_), s_(std::move(other.s_)), o_(std::move(other.o_)), a_(std::move(other.a_))
+{
+    other.s_.clear(); // its count went with the text
+}
+
+Value& Value::operator=(const Value& other)
+{
+    if (this == &other) return *this;
+    if (!other.s_.empty()) chargeScriptMemory(other.s_.size() * sizeof(char16_t));
+    releaseText();
+    type_ = other.type_;
+    n_ = other.n_;
+    s_ = other.s_;
+    o_ = other.o_;
+    a_ = other.a_;
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept
+{
+    if (this == &other) return *this;
+    releaseText();
+    type_ = other.type_;
+    n_ = other.n_;
+    s_ = std::move(other.s_);
+    other.s_.clear();
+    o_ = std::move(other.o_);
+    a_ = std::move(other.a_);
+    return *this;
+}
+
+Value::~Value() { releaseText(); }
+
+void Value::releaseText() noexcept
+{
+    if (!s_.empty()) releaseScriptMemory(s_.size() * sizeof(char16_t));
+}
+
+Value Value::string(std::u16string s)
+{
+    if (!s.empty()) chargeScriptMemory(s.size() * sizeof(char16_t));
+    Value v(VarType::String);
+    v.s_ = std::move(s);
+    return v;
+}
 
 Value Value::fitting(double n)
 {

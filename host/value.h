@@ -50,6 +50,12 @@ constexpr int32_t kVarTypeVariant = 12;
 class Value {
 public:
     Value() = default;
+    // Copies of strings count against the page's memory (script_memory.h).
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
     static Value null() { return Value(VarType::Null); }
     static Value byteValue(uint8_t n) { Value v(VarType::Byte); v.n_ = n; return v; }
     static Value integer(int16_t n) { Value v(VarType::Integer); v.n_ = n; return v; }
@@ -60,7 +66,7 @@ public:
     static Value currency(int64_t units) { Value v(VarType::Currency); v.n_ = units; return v; }
     static Value date(double d) { Value v(VarType::Date); v.d_ = d; return v; }
     static Value boolean(bool b) { Value v(VarType::Boolean); v.n_ = b ? -1 : 0; return v; }
-    static Value string(std::u16string s) { Value v(VarType::String); v.s_ = std::move(s); return v; }
+    static Value string(std::u16string s);
     static Value object(std::shared_ptr<ScriptObject> o) { Value v(VarType::Object); v.o_ = std::move(o); return v; }
     static Value nothing() { return object(nullptr); }
     // An error code held as a value (vbError), e.g. CVErr's result.
@@ -104,6 +110,7 @@ public:
 
 private:
     explicit Value(VarType t) : type_(t) {}
+    void releaseText() noexcept;
 
     VarType type_ = VarType::Empty;
     union {
