@@ -96,6 +96,15 @@ ScriptError dispatchError(HRESULT hr, EXCEPINFO& exception, const std::u16string
     return e;
 }
 
+namespace {
+
+// Arrays in arrays go to an object this deep at most ("Out of stack space"
+// beyond), so that converting them stays within the stack.
+constexpr int kMaxNestedArrays = 64;
+thread_local int nestedArrays = 0;
+
+} // namespace
+
 void toVariant(const Value& value, VARIANT& out)
 {
     VariantInit(&out);
@@ -110,6 +119,11 @@ void toVariant(const Value& value, VARIANT& out)
     case VarType::Array: {
         // VT_ARRAY | VT_VARIANT with the array's own bounds.
         const ScriptArray& a = value.arrayRaw();
+        if (nestedArrays >= kMaxNestedArrays) throw scriptError(kErrOutOfStack);
+        struct Nesting {
+            Nesting() { ++nestedArrays; }
+            ~Nesting() { --nestedArrays; }
+        } nesting;
         std::vector<SAFEARRAYBOUND> bounds;
         for (const ArrayBound& b : a.bounds()) bounds.push_back({ULONG(b.count()), b.lower});
         if (bounds.empty()) bounds.push_back({0, 0});
