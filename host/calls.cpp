@@ -112,7 +112,7 @@ Value Interpreter::callName(const Expr& target, const std::vector<ExprPtr>& args
     // Inside a function its name is its result, and a call of it where it is
     // written as one (F(1), F()).
     bool recursion = explicitCall && frame().procedure && frame().procedure->name.folded == folded;
-    if (Value* v = recursion ? nullptr : findVariable(folded)) {
+    if (Value* v = recursion ? nullptr : lookup(target.name).value) {
         if (args.empty()) return *v;
         return index(*v, args, kind, &target.name);
     }

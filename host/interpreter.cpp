@@ -223,15 +223,15 @@ Interpreter::Flow Interpreter::execFor(const ForStmt& s)
     assignName(s.counter, from, false);
     for (;;) {
         checkCancel();
-        Value* v = findVariable(s.counter.folded);
+        Value* v = lookup(s.counter).value;
         double current = v ? v->toDouble() : 0;
         if (stride >= 0 ? current > last : current < last) return Flow::Normal;
         Flow flow = execBlock(s.body);
         if (flow == Flow::ExitFor) return Flow::Normal;
         if (flow != Flow::Normal) return flow;
-        v = findVariable(s.counter.folded);
-        Value current2 = v ? *v : Value();
-        assignName(s.counter, binaryOperation(BinaryOp::Add, {current2}, {step}), false);
+        v = lookup(s.counter).value;
+        Value next = binaryOperation(BinaryOp::Add, {v ? *v : Value()}, {step});
+        assignName(s.counter, std::move(next), false);
     }
 }
 
@@ -338,6 +338,7 @@ void Interpreter::execConst(const ConstStmt& s, bool hoisting)
         Value* slot = f.declare(item.name.folded);
         *slot = std::move(v);
         f.names[item.name.folded].constant = true;
+        if (!hoisting) f.forget(); // names resolved before now took it for a variable
     }
 }
 

@@ -19,6 +19,7 @@
  */
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -92,6 +93,23 @@ private:
         ClassInstance* meInstance = nullptr;
         bool resumeNext = false;
         std::vector<Value> with;                        // the With blocks' objects, innermost last
+        // What each name of the tree found in this frame resolved to (a
+        // local, a field of Me, a global), so that a loop resolves its names
+        // once. Variables never move or go while their frame lives; Execute
+        // and Eval, which could change or reuse a name, empty it.
+        std::unordered_map<const Name*, Slot> resolved;
+        // In front of it, a small table by the name's address: a loop's few
+        // names are found without hashing.
+        struct Recent {
+            const Name* name = nullptr;
+            Slot slot;
+        };
+        std::array<Recent, 32> recent{};
+        void forget()
+        {
+            resolved.clear();
+            recent.fill({});
+        }
         Value* declare(const std::u16string& folded);
     };
     // Procedure calls deeper than this fail with "Out of stack space".
@@ -143,6 +161,8 @@ private:
     void assignIndexed(const Expr& target, Value value, bool isSet);
     // The variable a name is: a local, a field of Me, a global; null when none.
     Slot findSlot(const std::u16string& folded);
+    // findSlot for a name of the tree, through the frame's resolved names.
+    Slot lookup(const Name& name);
     Value* findVariable(const std::u16string& folded);
     // As findVariable, declaring it in the current frame when the name is
     // free and Option Explicit is off.
