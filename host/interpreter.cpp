@@ -41,8 +41,26 @@ uintptr_t stackBudgetOfThisThread(uintptr_t here)
 Value* Interpreter::Frame::declare(const std::u16string& folded)
 {
     Slot& slot = names[folded];
-    if (!slot.value) slot.value = &owned.emplace_back();
+    if (slot.value) return slot.value;
+    if (inlineUsed < inlineOwned.size()) {
+        slot.value = &inlineOwned[inlineUsed++];
+    } else {
+        if (!moreOwned) moreOwned = std::make_unique<std::deque<Value>>();
+        slot.value = &moreOwned->emplace_back();
+    }
     return slot.value;
+}
+
+void Interpreter::Frame::release()
+{
+    std::vector<Value> gone;
+    for (size_t i = 0; i < inlineUsed; ++i) gone.push_back(std::move(inlineOwned[i]));
+    std::unique_ptr<std::deque<Value>> more = std::move(moreOwned);
+    names.clear();
+    forget();
+    inlineUsed = 0;
+    gone.clear();
+    more.reset();
 }
 
 Interpreter::Interpreter(const Program& program, PageServices& services)
@@ -59,10 +77,7 @@ Interpreter::~Interpreter()
     // Objects the page still holds are released here, before the services
     // go: their Class_Terminate runs while the interpreter is whole.
     try {
-        std::deque<Value> globals;
-        globals.swap(globals_.owned);
-        globals_.names.clear();
-        globals.clear();
+        globals_.release();
         runTerminations();
     } catch (...) {
         // Errors of Class_Terminate at the end of the run go nowhere.

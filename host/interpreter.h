@@ -87,7 +87,11 @@ private:
     };
     struct Frame {
         std::unordered_map<std::u16string, Slot> names; // folded name -> variable
-        std::deque<Value> owned;                        // the frame's own variables
+        // The frame's own variables: the first few inline, the rest in a
+        // deque (neither moves a variable once made).
+        std::array<Value, 6> inlineOwned;
+        size_t inlineUsed = 0;
+        std::unique_ptr<std::deque<Value>> moreOwned;
         const Procedure* procedure = nullptr;
         std::shared_ptr<ScriptObject> me;               // a ClassInstance, inside its members
         ClassInstance* meInstance = nullptr;
@@ -104,13 +108,15 @@ private:
             const Name* name = nullptr;
             Slot slot;
         };
-        std::array<Recent, 32> recent{};
+        std::array<Recent, 16> recent{};
         void forget()
         {
             resolved.clear();
             recent.fill({});
         }
         Value* declare(const std::u16string& folded);
+        // Empties the frame's variables (what they held is freed after).
+        void release();
     };
     // Procedure calls deeper than this fail with "Out of stack space".
     static constexpr size_t kMaxCallDepth = 1000;
