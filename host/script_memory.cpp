@@ -1,6 +1,7 @@
 // The memory budget of a page's script.
 #include "host/script_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,13 +48,14 @@ void releaseScriptMemory(size_t bytes) noexcept
 void checkScriptMemory(size_t bytes)
 {
     size_t limit = current ? current->limit : scriptMemoryLimit();
-    if (bytes > limit) throw scriptError(kErrOutOfMemory);
+    size_t used = current ? current->used : 0;
+    if (bytes > limit || used > limit - bytes) throw scriptError(kErrOutOfMemory);
 }
 
 void checkStringLength(size_t units)
 {
-    size_t limit = current ? current->limit : scriptMemoryLimit();
-    if (units > limit / sizeof(char16_t)) throw scriptError(kErrOutOfMemory);
+    if (units > SIZE_MAX / sizeof(char16_t)) throw scriptError(kErrOutOfMemory);
+    checkScriptMemory(units * sizeof(char16_t));
 }
 
 } // namespace host

@@ -42,7 +42,8 @@ void chargeScriptMemory(size_t bytes);
 void releaseScriptMemory(size_t bytes) noexcept;
 
 // Throws ScriptError 7 when a value of this many bytes, or a string of this
-// many 16-bit units, could never fit the budget (before making it).
+// many 16-bit units, would not fit what is left of the budget: a check
+// before making it, so that memory past the budget is never taken.
 void checkScriptMemory(size_t bytes);
 void checkStringLength(size_t units);
 
