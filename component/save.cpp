@@ -207,8 +207,7 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
         error = convert(jpeg, folder.pathOf(temporary), &output);
         replaceBstr(imageName, fromUtf8(output));
         if (error) return error;
-        if (::unlinkat(folder.descriptor(), temporary.c_str(), 0) != 0)
-            return errno == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;
+        if (int failed = folder.removeFile(temporary)) return failed == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;
         return 0;
     } catch (const BindingFailure& failure) {
         // The save takes this error itself: its error information must not

@@ -47,6 +47,12 @@ int PrivateFolder::createFile(const std::string& leaf, int* fd)
     return *fd < 0 ? errno : 0;
 }
 
+int PrivateFolder::removeFile(const std::string& leaf)
+{
+    if (fd_ < 0) return EBADF;
+    return ::unlinkat(fd_, leaf.c_str(), 0) == 0 ? 0 : errno;
+}
+
 std::string PrivateFolder::pathOf(const std::string& leaf) const
 {
     if (throughProc_) return "/proc/self/fd/" + std::to_string(fd_) + "/" + leaf;

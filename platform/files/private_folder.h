@@ -33,6 +33,8 @@ public:
     int create(const std::string& target);
     // Creates leaf inside, exclusively, mode 0600; its descriptor in *fd.
     int createFile(const std::string& leaf, int* fd);
+    // Removes leaf inside the folder.
+    int removeFile(const std::string& leaf);
     // A name by which code outside reaches leaf inside the folder.
     std::string pathOf(const std::string& leaf) const;
     // Removes everything inside, then the folder.

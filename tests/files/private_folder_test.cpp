@@ -30,6 +30,10 @@ TEST(PrivateFolder, IsMadeBesideTheTargetForItsOwnerOnly)
     ::close(fd);
     EXPECT_EQ(folder.createFile("1234.bmp", &fd), EEXIST) << "never an existing file";
     EXPECT_EQ(readFile(folder.pathOf("1234.bmp")), "pixels");
+    EXPECT_EQ(folder.removeFile("1234.bmp"), 0);
+    EXPECT_EQ(folder.removeFile("1234.bmp"), ENOENT);
+    ASSERT_EQ(folder.createFile("1234.bmp", &fd), 0);
+    ::close(fd);
     ASSERT_EQ(::fstatat(folder.descriptor(), "1234.bmp", &info, 0), 0);
     EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
 
