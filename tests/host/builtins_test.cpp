@@ -303,10 +303,15 @@ const ScriptCase kDictionary[] = {
      "Response.Write Err.Number & \" \" & Err.Description & \"|\"\nErr.Clear\nd.Key(\"nope\") = \"b\"\n"
      "Response.Write Err.Number & \"|\"\nErr.Clear\nd.Nothing\nResponse.Write Err.Number & \"|\"",
      "457 This key is already associated with an element of this collection|32811 Element not found|32811|438|"},
+    {"for_each_walks_the_keys_in_order",
+     "Set d = CreateObject(\"Scripting.Dictionary\")\nd(\"b\") = 1\nd(\"a\") = 2\nd(3) = \"x\"\n"
+     "For Each k In d\nResponse.Write k & \"=\" & d(k) & \",\"\nNext\nFor Each v In d.Items\nResponse.Write v\nNext",
+     "b=1,a=2,3=x,12x"},
     {"items_hold_objects",
      "Set d = CreateObject(\"Scripting.Dictionary\")\nSet d2 = CreateObject(\"Scripting.Dictionary\")\nd2.Add \"k\", \"v\"\n"
-     "d.Add \"inner\", d2\nSet inner = d(\"inner\")\n" W("inner(\"k\")") W("d.Item(\"inner\").Count"),
-     "v|1|"},
+     "d.Add \"inner\", d2\n" W("d(\"inner\")(\"k\")") W("d.Item(\"inner\").Count") "Set x = d(\"inner\")\n"
+         W("x Is d2"),
+     "v|1|True|"},
 };
 INSTANTIATE_TEST_SUITE_P(Dictionary, Builtin, testing::ValuesIn(kDictionary), caseName);
 
@@ -321,6 +326,11 @@ const ScriptCase kRegExp[] = {
      W("Len(m) & UCase(m) & CStr(m)") W("TypeName(m) & VarType(re) & IsObject(m) & IsNumeric(re) & IsEmpty(re)") E("Len(Nothing)")
          E("Len(CreateObject(\"Scripting.Dictionary\"))"),
      "2BBbb|IMatch29TrueFalseFalse|91|450|"},
+    {"for_each_over_matches_and_submatches",
+     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"(\\w)(\\d)\"\nre.Global = True\n"
+     "For Each m In re.Execute(\"a1 b2\")\nFor Each s In m.SubMatches\nResponse.Write s\nNext\n"
+     "Response.Write \"/\" & m & \";\"\nNext\n" W("re.Execute(\"c3\")(0).SubMatches(1)"),
+     "a1/a1;b2/b2;3|"},
     {"first_match_only_without_global",
      "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"\\d\"\n" W("re.Execute(\"a1b2\").Count")
          W("re.Replace(\"a1b2\", \"#\")") "re.Global = True\n" W("re.Replace(\"a1b2\", \"#\")"),
