@@ -91,7 +91,7 @@ Value Interpreter::call(const Expr& target, const std::vector<ExprPtr>& args, In
             std::vector<Argument> arguments = objectArguments(args, pins);
             return object->invoke(target.name.text, kind, arguments);
         }
-        if (target.kind == ExprKind::Name) return callName(target, args, kind);
+        if (target.kind == ExprKind::Name) return callName(target, args, kind, true);
         // f(0)(1), Me(1): an element or default member of what target gives.
         return index(eval(target), args, kind, nullptr);
     } catch (ScriptError& e) {
@@ -100,13 +100,14 @@ Value Interpreter::call(const Expr& target, const std::vector<ExprPtr>& args, In
     }
 }
 
-Value Interpreter::callName(const Expr& target, const std::vector<ExprPtr>& args, InvokeKind kind)
+Value Interpreter::callName(const Expr& target, const std::vector<ExprPtr>& args, InvokeKind kind,
+                             bool explicitCall)
 {
     const std::u16string& folded = target.name.folded;
-    // Inside a function its name is its result, and a call of it with arguments.
-    bool recursion = !args.empty() && frame().procedure && frame().procedure->name.folded == folded &&
-                     !frame().meInstance;
-    if (Value* v = recursion ? nullptr : findVariable(folded)) {
+    // Inside a function its name is its result, and a call of it where it is
+    // written as one (F(1), F()).
+    bool recursion = explicitCall && frame().procedure && frame().procedure->name.folded == folded;
+    if (Value* v = recursion ? nullptr : lookup(target.name).value) {
         if (args.empty()) return *v;
         return index(*v, args, kind, &target.name);
     }

@@ -30,11 +30,29 @@ Interpreter::Slot Interpreter::findSlot(const std::u16string& folded)
     return {};
 }
 
+Interpreter::Slot Interpreter::lookup(const Name& name)
+{
+    Frame& f = frame();
+    Frame::Recent& recent = f.recent[(reinterpret_cast<uintptr_t>(&name) / sizeof(Name)) % f.recent.size()];
+    if (recent.name == &name) return recent.slot;
+    auto it = f.resolved.find(&name);
+    if (it != f.resolved.end()) {
+        recent = {&name, it->second};
+        return it->second;
+    }
+    Slot slot = findSlot(name.folded);
+    if (slot.value) {
+        f.resolved.emplace(&name, slot);
+        recent = {&name, slot};
+    }
+    return slot;
+}
+
 Value* Interpreter::findVariable(const std::u16string& folded) { return findSlot(folded).value; }
 
 Value* Interpreter::variableFor(const Name& name)
 {
-    if (Value* v = findVariable(name.folded)) return v;
+    if (Value* v = lookup(name).value) return v;
     if (program_.optionExplicit) throw scriptError(kErrUndefinedVariable, toUtf8(name.text));
     return frame().declare(name.folded);
 }
@@ -56,7 +74,7 @@ Value Interpreter::eval(const Expr& e)
     switch (e.kind) {
     case ExprKind::Literal: return e.value;
     case ExprKind::Name: {
-        if (Value* v = findVariable(e.name.folded)) return *v;
+        if (Value* v = lookup(e.name).value) return *v;
         return evalName(e);
     }
     case ExprKind::Paren: return eval(*e.left);
@@ -88,7 +106,7 @@ Value Interpreter::evalName(const Expr& e)
 {
     static const std::vector<ExprPtr> kNoArgs;
     try {
-        return callName(e, kNoArgs, InvokeKind::Get);
+        return callName(e, kNoArgs, InvokeKind::Get, false);
     } catch (ScriptError& error) {
         placeError(error, e.at);
         throw;
@@ -152,7 +170,7 @@ Value* Interpreter::elementOf(const Expr& e, std::vector<ArrayPin>* pins)
     if (e.kind != ExprKind::Call || e.args.empty()) return nullptr;
     const Expr& inner = *e.left;
     Value* holder = nullptr;
-    if (inner.kind == ExprKind::Name) holder = findVariable(inner.name.folded);
+    if (inner.kind == ExprKind::Name) holder = lookup(inner.name).value;
     else if (inner.kind == ExprKind::Call) holder = elementOf(inner, nullptr);
     if (!holder || !holder->isArray()) return nullptr;
     std::vector<int32_t> at = indexes(e.args);
@@ -166,7 +184,7 @@ Value* Interpreter::referenceOf(const Expr& e, std::vector<ArrayPin>& pins)
 {
     if (e.kind == ExprKind::Call) return elementOf(e, &pins);
     if (e.kind != ExprKind::Name) return nullptr;
-    Slot slot = findSlot(e.name.folded);
+    Slot slot = lookup(e.name);
     if (slot.value) return slot.constant ? nullptr : slot.value;
     if (frame().meInstance && frame().meInstance->info().members.count(e.name.folded)) return nullptr;
     // An unknown name passed as an argument becomes a variable, as assignment
@@ -206,7 +224,7 @@ void Interpreter::assign(const Expr& target, Value value, bool isSet)
 
 void Interpreter::assignName(const Name& name, Value value, bool isSet)
 {
-    Slot slot = findSlot(name.folded);
+    Slot slot = lookup(name);
     if (slot.value) {
         if (slot.constant) throw scriptError(kErrIllegalAssignment, toUtf8(name.text));
         store(*slot.value, std::move(value));
@@ -247,7 +265,7 @@ void Interpreter::assignIndexed(const Expr& target, Value value, bool isSet)
             return;
         }
         if (inner.kind == ExprKind::Name) {
-            if (Value* v = findVariable(inner.name.folded)) {
+            if (Value* v = lookup(inner.name).value) {
                 if (!v->isObject()) throw scriptError(kErrTypeMismatch, toUtf8(inner.name.text));
                 if (!v->objectRaw()) throw scriptError(kErrObjectNotSet);
                 std::shared_ptr<ScriptObject> object = v->objectRaw();

@@ -41,8 +41,26 @@ uintptr_t stackBudgetOfThisThread(uintptr_t here)
 Value* Interpreter::Frame::declare(const std::u16string& folded)
 {
     Slot& slot = names[folded];
-    if (!slot.value) slot.value = &owned.emplace_back();
+    if (slot.value) return slot.value;
+    if (inlineUsed < inlineOwned.size()) {
+        slot.value = &inlineOwned[inlineUsed++];
+    } else {
+        if (!moreOwned) moreOwned = std::make_unique<std::deque<Value>>();
+        slot.value = &moreOwned->emplace_back();
+    }
     return slot.value;
+}
+
+void Interpreter::Frame::release()
+{
+    std::vector<Value> gone;
+    for (size_t i = 0; i < inlineUsed; ++i) gone.push_back(std::move(inlineOwned[i]));
+    std::unique_ptr<std::deque<Value>> more = std::move(moreOwned);
+    names.clear();
+    forget();
+    inlineUsed = 0;
+    gone.clear();
+    more.reset();
 }
 
 Interpreter::Interpreter(const Program& program, PageServices& services)
@@ -59,10 +77,7 @@ Interpreter::~Interpreter()
     // Objects the page still holds are released here, before the services
     // go: their Class_Terminate runs while the interpreter is whole.
     try {
-        std::deque<Value> globals;
-        globals.swap(globals_.owned);
-        globals_.names.clear();
-        globals.clear();
+        globals_.release();
         runTerminations();
     } catch (...) {
         // Errors of Class_Terminate at the end of the run go nowhere.
@@ -76,6 +91,7 @@ void Interpreter::run()
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     stackBase_ = here;
     stackBudget_ = stackBudgetOfThisThread(here);
+    ScriptMemoryScope memory(memory_);
     declareAll(program_.globals, program_.constants);
     execBlock(program_.body);
 }
@@ -222,15 +238,15 @@ Interpreter::Flow Interpreter::execFor(const ForStmt& s)
     assignName(s.counter, from, false);
     for (;;) {
         checkCancel();
-        Value* v = findVariable(s.counter.folded);
+        Value* v = lookup(s.counter).value;
         double current = v ? v->toDouble() : 0;
         if (stride >= 0 ? current > last : current < last) return Flow::Normal;
         Flow flow = execBlock(s.body);
         if (flow == Flow::ExitFor) return Flow::Normal;
         if (flow != Flow::Normal) return flow;
-        v = findVariable(s.counter.folded);
-        Value current2 = v ? *v : Value();
-        assignName(s.counter, binaryOperation(BinaryOp::Add, {current2}, {step}), false);
+        v = lookup(s.counter).value;
+        Value next = binaryOperation(BinaryOp::Add, {v ? *v : Value()}, {step});
+        assignName(s.counter, std::move(next), false);
     }
 }
 
@@ -337,6 +353,7 @@ void Interpreter::execConst(const ConstStmt& s, bool hoisting)
         Value* slot = f.declare(item.name.folded);
         *slot = std::move(v);
         f.names[item.name.folded].constant = true;
+        if (!hoisting) f.forget(); // names resolved before now took it for a variable
     }
 }
 

@@ -19,6 +19,7 @@
  */
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -32,6 +33,7 @@
 #include "host/err_object.h"
 #include "host/page_services.h"
 #include "host/script_error.h"
+#include "host/script_memory.h"
 
 namespace host {
 
@@ -85,13 +87,36 @@ private:
     };
     struct Frame {
         std::unordered_map<std::u16string, Slot> names; // folded name -> variable
-        std::deque<Value> owned;                        // the frame's own variables
+        // The frame's own variables: the first few inline, the rest in a
+        // deque (neither moves a variable once made).
+        std::array<Value, 6> inlineOwned;
+        size_t inlineUsed = 0;
+        std::unique_ptr<std::deque<Value>> moreOwned;
         const Procedure* procedure = nullptr;
         std::shared_ptr<ScriptObject> me;               // a ClassInstance, inside its members
         ClassInstance* meInstance = nullptr;
         bool resumeNext = false;
         std::vector<Value> with;                        // the With blocks' objects, innermost last
+        // What each name of the tree found in this frame resolved to (a
+        // local, a field of Me, a global), so that a loop resolves its names
+        // once. Variables never move or go while their frame lives; Execute
+        // and Eval, which could change or reuse a name, empty it.
+        std::unordered_map<const Name*, Slot> resolved;
+        // In front of it, a small table by the name's address: a loop's few
+        // names are found without hashing.
+        struct Recent {
+            const Name* name = nullptr;
+            Slot slot;
+        };
+        std::array<Recent, 16> recent{};
+        void forget()
+        {
+            resolved.clear();
+            recent.fill({});
+        }
         Value* declare(const std::u16string& folded);
+        // Empties the frame's variables (what they held is freed after).
+        void release();
     };
     // Procedure calls deeper than this fail with "Out of stack space".
     static constexpr size_t kMaxCallDepth = 1000;
@@ -142,6 +167,8 @@ private:
     void assignIndexed(const Expr& target, Value value, bool isSet);
     // The variable a name is: a local, a field of Me, a global; null when none.
     Slot findSlot(const std::u16string& folded);
+    // findSlot for a name of the tree, through the frame's resolved names.
+    Slot lookup(const Name& name);
     Value* findVariable(const std::u16string& folded);
     // As findVariable, declaring it in the current frame when the name is
     // free and Option Explicit is off.
@@ -162,7 +189,8 @@ private:
     // ---- calls (calls.cpp)
     // A call of target with args: an expression's (Get) or a statement's (Call).
     Value call(const Expr& target, const std::vector<ExprPtr>& args, InvokeKind kind);
-    Value callName(const Expr& target, const std::vector<ExprPtr>& args, InvokeKind kind);
+    // explicitCall: written as a call (f(...), or a call statement), not a bare name.
+    Value callName(const Expr& target, const std::vector<ExprPtr>& args, InvokeKind kind, bool explicitCall);
     // v(args): an array's element or an object's default member.
     Value index(const Value& v, const std::vector<ExprPtr>& args, InvokeKind kind, const Name* name);
     // The same with arguments already evaluated (a class's field).
@@ -212,6 +240,7 @@ private:
     uintptr_t stackBase_ = 0;
     uintptr_t stackBudget_ = 0;
     const std::atomic<bool>* cancel_ = nullptr;
+    ScriptMemoryBudget memory_;
     std::shared_ptr<ScriptObject> errObject_;
     std::unordered_map<std::u16string, const Procedure*> procedures_;
     std::unordered_map<std::u16string, std::unique_ptr<ClassInfo>> classes_;

@@ -111,6 +111,12 @@ Value Interpreter::evalText(const std::u16string& text)
     } catch (ScriptError& error) {
         rethrowUnplaced(error);
     }
+    // The expression's names go with it: what the frame resolved them to too.
+    struct Forget {
+        Interpreter& in;
+        Frame& f;
+        ~Forget() { f.forget(); }
+    } forget{*this, frame()};
     try {
         return eval(*e);
     } catch (ScriptError& error) {
@@ -128,6 +134,7 @@ void Interpreter::executeText(const std::u16string& text, bool global)
     }
     const Program& code = *program;
     executed_.push_back(std::move(program));
+    frame().forget(); // the code may declare names that hide others
     registerProgram(code);
     // ExecuteGlobal runs at script level, with an error handling of its own.
     bool pushed = global && &frame() != &globals_;

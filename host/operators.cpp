@@ -166,11 +166,16 @@ Value power(const Value& l, const Value& r)
 Value concatenate(const Value& l, const Value& r)
 {
     if (l.isNull() && r.isNull()) return Value::null();
-    std::u16string left = l.isNull() ? std::u16string() : l.toString();
-    std::u16string right = r.isNull() ? std::u16string() : r.toString();
+    // Strings are read in place; only other types are turned into text.
+    std::u16string leftText, rightText;
+    const std::u16string& left = l.isString() ? l.stringRaw() : (l.isNull() ? leftText : (leftText = l.toString()));
+    const std::u16string& right = r.isString() ? r.stringRaw() : (r.isNull() ? rightText : (rightText = r.toString()));
     checkStringLength(left.size() + right.size());
-    left += right;
-    return Value::string(std::move(left));
+    std::u16string out;
+    out.reserve(left.size() + right.size());
+    out += left;
+    out += right;
+    return Value::string(std::move(out));
 }
 
 bool isFalse(const Value& v) { return v.type() == VarType::Boolean && v.intRaw() == 0; }

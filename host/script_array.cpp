@@ -27,14 +27,47 @@ size_t elementCount(const std::vector<ArrayBound>& bounds)
 ScriptArray::ScriptArray(std::vector<ArrayBound> bounds)
 {
     size_t count = elementCount(bounds);
+    chargeSlots(count);
     bounds_ = std::move(bounds);
     elements_.resize(count);
+}
+
+ScriptArray::ScriptArray(ScriptArray&& other) noexcept
+    : bounds_(std::move(other.bounds_)), elements_(std::move(other.elements_)), fixed_(other.fixed_),
+      locks_(other.locks_), charged_(other.charged_)
+{
+    other.charged_ = 0;
+}
+
+ScriptArray& ScriptArray::operator=(ScriptArray&& other) noexcept
+{
+    if (this == &other) return *this;
+    releaseScriptMemory(charged_);
+    bounds_ = std::move(other.bounds_);
+    elements_ = std::move(other.elements_);
+    fixed_ = other.fixed_;
+    locks_ = other.locks_;
+    charged_ = other.charged_;
+    other.charged_ = 0;
+    return *this;
+}
+
+ScriptArray::~ScriptArray() { releaseScriptMemory(charged_); }
+
+// Counts count slots (instead of what was counted before).
+void ScriptArray::chargeSlots(size_t count)
+{
+    size_t bytes = count * sizeof(Value);
+    if (bytes > charged_) chargeScriptMemory(bytes - charged_);
+    else releaseScriptMemory(charged_ - bytes);
+    charged_ = bytes;
 }
 
 ScriptArray ScriptArray::vector(std::vector<Value> items, int32_t lower)
 {
     checkScriptMemory(items.size() * sizeof(Value));
     ScriptArray a;
+    a.chargeSlots(items.size());
     a.bounds_.push_back({lower, int32_t(lower + int64_t(items.size()) - 1)});
     a.elements_ = std::move(items);
     return a;
@@ -73,6 +106,7 @@ void ScriptArray::redim(std::vector<ArrayBound> bounds, bool preserve)
 {
     if (fixed_ || locked()) throw scriptError(kErrArrayLocked);
     size_t count = elementCount(bounds);
+    chargeSlots(count);
     if (preserve && !bounds_.empty()) {
         if (bounds.size() != bounds_.size()) throw scriptError(kErrSubscriptOutOfRange);
         for (size_t d = 0; d + 1 < bounds.size(); ++d)
@@ -97,11 +131,13 @@ void ScriptArray::erase()
     }
     bounds_.clear();
     elements_.clear();
+    chargeSlots(0);
 }
 
 ScriptArray ScriptArray::copy() const
 {
     ScriptArray a;
+    a.chargeSlots(elements_.size());
     a.bounds_ = bounds_;
     a.elements_ = elements_;
     return a;

@@ -32,6 +32,13 @@ public:
     static constexpr size_t kMaxDimensions = 60;
 
     ScriptArray() = default;
+    // The slots count against the page's memory while the array lives; a
+    // copy is made with copy() only.
+    ScriptArray(ScriptArray&& other) noexcept;
+    ScriptArray& operator=(ScriptArray&& other) noexcept;
+    ScriptArray(const ScriptArray&) = delete;
+    ScriptArray& operator=(const ScriptArray&) = delete;
+    ~ScriptArray();
     // Every element Empty. Throws ScriptError: 9 for more than 60 dimensions
     // or an upper bound below lower - 1, 7 when the elements would not fit
     // the page's memory.
@@ -78,8 +85,11 @@ public:
 private:
     std::vector<ArrayBound> bounds_;
     std::vector<Value> elements_;
+    void chargeSlots(size_t count);
+
     bool fixed_ = false;
     int locks_ = 0;
+    size_t charged_ = 0; // bytes of slots counted against the page's memory
 };
 
 } // namespace host

@@ -8,9 +8,104 @@
 #include "host/date_serial.h"
 #include "host/deferred_release.h"
 #include "host/script_error.h"
+#include "host/script_memory.h"
 #include "host/script_object.h"
 
 namespace host {
+
+Value::Value(const Value& other) : type_(other.type_) { copyFrom(other); }
+
+Value::Value(Value&& other) noexcept : type_(other.type_) { moveFrom(other); }
+
+Value& Value::operator=(const Value& other)
+{
+    if (this != &other) *this = Value(other);
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept
+{
+    if (this == &other) return *this;
+    destroy();
+    type_ = other.type_;
+    moveFrom(other);
+    return *this;
+}
+
+Value::~Value() { destroy(); }
+
+void Value::copyFrom(const Value& other)
+{
+    switch (type_) {
+    case VarType::String:
+        s_ = other.s_;
+        if (s_) s_->references.fetch_add(1, std::memory_order_relaxed);
+        break;
+    case VarType::Object: new (&o_) std::shared_ptr<ScriptObject>(other.o_); break;
+    case VarType::Array: new (&a_) std::shared_ptr<ScriptArray>(other.a_); break;
+    default: n_ = other.n_; break;
+    }
+}
+
+// Takes other's content, leaving it Empty.
+void Value::moveFrom(Value& other) noexcept
+{
+    switch (type_) {
+    case VarType::String: s_ = other.s_; break;
+    case VarType::Object:
+        new (&o_) std::shared_ptr<ScriptObject>(std::move(other.o_));
+        other.o_.~shared_ptr();
+        break;
+    case VarType::Array:
+        new (&a_) std::shared_ptr<ScriptArray>(std::move(other.a_));
+        other.a_.~shared_ptr();
+        break;
+    default: n_ = other.n_; break;
+    }
+    other.type_ = VarType::Empty;
+    other.n_ = 0;
+}
+
+void Value::destroy() noexcept
+{
+    switch (type_) {
+    case VarType::String:
+        if (s_ && s_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            releaseScriptMemory(s_->text.size() * sizeof(char16_t));
+            delete s_;
+        }
+        break;
+    case VarType::Object: o_.~shared_ptr(); break;
+    case VarType::Array: a_.~shared_ptr(); break;
+    default: break;
+    }
+    type_ = VarType::Empty;
+    n_ = 0;
+}
+
+const std::u16string& Value::emptyText()
+{
+    static const std::u16string empty;
+    return empty;
+}
+
+const std::shared_ptr<ScriptObject>& Value::noObject()
+{
+    static const std::shared_ptr<ScriptObject> none;
+    return none;
+}
+
+Value Value::string(std::u16string s)
+{
+    Value v(VarType::String);
+    v.s_ = nullptr;
+    if (!s.empty()) {
+        chargeScriptMemory(s.size() * sizeof(char16_t));
+        v.s_ = new Text;
+        v.s_->text = std::move(s);
+    }
+    return v;
+}
 
 Value Value::fitting(double n)
 {
@@ -21,8 +116,9 @@ Value Value::fitting(double n)
 
 Value Value::array(std::shared_ptr<ScriptArray> a)
 {
-    Value v(VarType::Array);
-    v.a_ = std::move(a);
+    Value v;
+    v.type_ = VarType::Array;
+    new (&v.a_) std::shared_ptr<ScriptArray>(std::move(a));
     return v;
 }
 
@@ -70,7 +166,7 @@ double Value::toDouble() const
     case VarType::Currency: return double(n_) / 10000.0;
     case VarType::String: {
         double d;
-        if (!parseNumber(s_, d)) throw scriptError(kErrTypeMismatch);
+        if (!parseNumber(stringRaw(), d)) throw scriptError(kErrTypeMismatch);
         return d;
     }
     default: break;
@@ -135,7 +231,7 @@ int64_t Value::toCurrency() const
 bool Value::toBool() const
 {
     if (type_ == VarType::String) {
-        std::u16string folded = foldCase(s_);
+        std::u16string folded = foldCase(stringRaw());
         if (folded == u"true") return true;
         if (folded == u"false") return false;
     }
@@ -155,7 +251,7 @@ std::u16string Value::toString() const
     case VarType::Currency: return formatCurrency(n_);
     case VarType::Date: return u16(formatSerial(d_));
     case VarType::Boolean: return n_ ? u"True" : u"False";
-    case VarType::String: return s_;
+    case VarType::String: return stringRaw();
     case VarType::Error: return u"Error " + u16(std::to_string(n_));
     default: break;
     }

@@ -10,13 +10,19 @@
  *
  * Arrays have value semantics, as the dialect copies them on assignment; a
  * Value shares its array until one of the holders changes it
- * (mutableArray() copies a shared array first).
+ * (mutableArray() copies a shared array first). Strings never change once
+ * made, so copies of a Value share one text (counted across threads).
+ *
+ * A Value is 24 bytes: its type and one of a number, a text, an object or
+ * an array.
  */
 #pragma once
 
 #include "platform/codepage/utf8.h"
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +55,13 @@ constexpr int32_t kVarTypeVariant = 12;
 
 class Value {
 public:
-    Value() = default;
+    Value() noexcept : n_(0) {}
+    // Copies of strings count against the page's memory (script_memory.h).
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
     static Value null() { return Value(VarType::Null); }
     static Value byteValue(uint8_t n) { Value v(VarType::Byte); v.n_ = n; return v; }
     static Value integer(int16_t n) { Value v(VarType::Integer); v.n_ = n; return v; }
@@ -60,8 +72,14 @@ public:
     static Value currency(int64_t units) { Value v(VarType::Currency); v.n_ = units; return v; }
     static Value date(double d) { Value v(VarType::Date); v.d_ = d; return v; }
     static Value boolean(bool b) { Value v(VarType::Boolean); v.n_ = b ? -1 : 0; return v; }
-    static Value string(std::u16string s) { Value v(VarType::String); v.s_ = std::move(s); return v; }
-    static Value object(std::shared_ptr<ScriptObject> o) { Value v(VarType::Object); v.o_ = std::move(o); return v; }
+    static Value string(std::u16string s);
+    static Value object(std::shared_ptr<ScriptObject> o)
+    {
+        Value v;
+        v.type_ = VarType::Object;
+        new (&v.o_) std::shared_ptr<ScriptObject>(std::move(o));
+        return v;
+    }
     static Value nothing() { return object(nullptr); }
     // An error code held as a value (vbError), e.g. CVErr's result.
     static Value error(int32_t code) { Value v(VarType::Error); v.n_ = code; return v; }
@@ -85,8 +103,8 @@ public:
     int32_t intRaw() const { return int32_t(n_); }  // Byte, Integer, Long, Boolean (-1/0), Error
     double doubleRaw() const { return d_; }         // Single, Double, Date
     int64_t currencyRaw() const { return n_; }      // Currency, in ten-thousandths
-    const std::u16string& stringRaw() const { return s_; }
-    const std::shared_ptr<ScriptObject>& objectRaw() const { return o_; }
+    const std::u16string& stringRaw() const { return type_ == VarType::String && s_ ? s_->text : emptyText(); }
+    const std::shared_ptr<ScriptObject>& objectRaw() const { return type_ == VarType::Object ? o_ : noObject(); }
     const ScriptArray& arrayRaw() const { return *a_; }
     const std::shared_ptr<ScriptArray>& arrayPtr() const { return a_; }
     // The array to change in place: a shared one is copied first.
@@ -103,16 +121,26 @@ public:
     std::u16string toString() const;    // CStr; Empty gives "", Null fails with 94
 
 private:
-    explicit Value(VarType t) : type_(t) {}
+    // A string's text, shared by the Values that hold it.
+    struct Text {
+        std::atomic<uint32_t> references{1};
+        std::u16string text;
+    };
+    explicit Value(VarType t) noexcept : type_(t), n_(0) {}
+    void destroy() noexcept;
+    void copyFrom(const Value& other);
+    void moveFrom(Value& other) noexcept;
+    static const std::u16string& emptyText();
+    static const std::shared_ptr<ScriptObject>& noObject();
 
     VarType type_ = VarType::Empty;
     union {
-        int64_t n_ = 0;
+        int64_t n_;
         double d_;
+        Text* s_; // null for ""
+        std::shared_ptr<ScriptObject> o_;
+        std::shared_ptr<ScriptArray> a_;
     };
-    std::u16string s_;
-    std::shared_ptr<ScriptObject> o_;
-    std::shared_ptr<ScriptArray> a_;
 };
 
 // VarType(v): the type's number, vbArray + vbVariant (8204) for an array.

@@ -102,6 +102,7 @@ typedef const CLSID* REFCLSID;
 #define DISP_E_BADINDEX ((HRESULT)0x8002000B)
 #define DISP_E_PARAMNOTOPTIONAL ((HRESULT)0x8002000F)
 #define DISP_E_BADPARAMCOUNT ((HRESULT)0x8002000E)
+#define DISP_E_ARRAYISLOCKED ((HRESULT)0x8002000D)
 #define TYPE_E_ELEMENTNOTFOUND ((HRESULT)0x8002802B)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
@@ -117,6 +118,7 @@ typedef const CLSID* REFCLSID;
 #define DISPID_UNKNOWN ((DISPID)-1)
 #define DISPID_VALUE ((DISPID)0)
 #define DISPID_PROPERTYPUT ((DISPID)-3)
+#define DISPID_NEWENUM ((DISPID)-4)
 
 /* Invoke flags. */
 #define DISPATCH_METHOD 0x1
@@ -141,11 +143,43 @@ enum VARENUM {
 struct IUnknown;
 struct IDispatch;
 struct ITypeInfo;
+struct IEnumVARIANT;
 #else
 typedef struct IUnknown IUnknown;
 typedef struct IDispatch IDispatch;
 typedef struct ITypeInfo ITypeInfo;
 #endif
+
+/* SAFEARRAY: a descriptor followed by one bound per dimension. The bounds
+ * are stored last dimension first (rgsabound[0] is the right-most one, the
+ * one SafeArrayRedim changes); the elements lie with the left-most index
+ * varying fastest. */
+typedef struct SAFEARRAYBOUND {
+    ULONG cElements;
+    LONG lLbound;
+} SAFEARRAYBOUND;
+
+typedef struct SAFEARRAY {
+    uint16_t cDims;
+    uint16_t fFeatures;
+    ULONG cbElements;
+    ULONG cLocks;
+    void* pvData;
+    SAFEARRAYBOUND rgsabound[1];
+} SAFEARRAY;
+
+/* fFeatures */
+#define FADF_AUTO 0x0001
+#define FADF_STATIC 0x0002
+#define FADF_EMBEDDED 0x0004
+#define FADF_FIXEDSIZE 0x0010
+#define FADF_RECORD 0x0020
+#define FADF_HAVEIID 0x0040
+#define FADF_HAVEVARTYPE 0x0080
+#define FADF_BSTR 0x0100
+#define FADF_UNKNOWN 0x0200
+#define FADF_DISPATCH 0x0400
+#define FADF_VARIANT 0x0800
 
 typedef struct VARIANT VARIANT;
 typedef VARIANT VARIANTARG;
@@ -178,6 +212,8 @@ struct VARIANT {
         IUnknown** ppunkVal;
         IDispatch** ppdispVal;
         VARIANT* pvarVal;
+        SAFEARRAY* parray;
+        SAFEARRAY** pparray;
         void* byref;
         struct {
             void* pvRecord;
@@ -217,6 +253,7 @@ extern KANVO_EXPORT const IID IID_ITypeInfo;       /* {00020401-0000-0000-C000-0
 extern KANVO_EXPORT const IID IID_IErrorInfo;      /* {1CF2B120-547D-101B-8E65-08002B2BD119} */
 extern KANVO_EXPORT const IID IID_ICreateErrorInfo;/* {22F03340-547D-101B-8E65-08002B2BD119} */
 extern KANVO_EXPORT const IID IID_ISupportErrorInfo;/* {DF0B3D60-548F-101B-8E65-08002B2BD119} */
+extern KANVO_EXPORT const IID IID_IEnumVARIANT;   /* {00020404-0000-0000-C000-000000000046} */
 extern KANVO_EXPORT const IID IID_NULL;
 #ifdef __cplusplus
 }
@@ -241,6 +278,15 @@ struct IDispatch : IUnknown {
     virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
     virtual HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
                            VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) = 0;
+};
+
+// What an automation collection's _NewEnum (DISPID_NEWENUM) gives: its
+// items one after another.
+struct IEnumVARIANT : IUnknown {
+    virtual HRESULT Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) = 0;
+    virtual HRESULT Skip(ULONG celt) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumVARIANT** ppEnum) = 0;
 };
 
 struct IErrorInfo : IUnknown {
@@ -294,6 +340,18 @@ typedef struct IDispatchVtbl {
 } IDispatchVtbl;
 struct IDispatch { const IDispatchVtbl* lpVtbl; };
 
+typedef struct IEnumVARIANT IEnumVARIANT;
+typedef struct IEnumVARIANTVtbl {
+    HRESULT (*QueryInterface)(IEnumVARIANT* self, REFIID riid, void** object);
+    ULONG (*AddRef)(IEnumVARIANT* self);
+    ULONG (*Release)(IEnumVARIANT* self);
+    HRESULT (*Next)(IEnumVARIANT* self, ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched);
+    HRESULT (*Skip)(IEnumVARIANT* self, ULONG celt);
+    HRESULT (*Reset)(IEnumVARIANT* self);
+    HRESULT (*Clone)(IEnumVARIANT* self, IEnumVARIANT** ppEnum);
+} IEnumVARIANTVtbl;
+struct IEnumVARIANT { const IEnumVARIANTVtbl* lpVtbl; };
+
 typedef struct IErrorInfo IErrorInfo;
 typedef struct IErrorInfoVtbl {
     HRESULT (*QueryInterface)(IErrorInfo* self, REFIID riid, void** object);
@@ -325,6 +383,33 @@ KANVO_API void VariantInit(VARIANT* v);
 KANVO_API HRESULT VariantClear(VARIANT* v);
 KANVO_API HRESULT VariantCopy(VARIANT* destination, const VARIANT* source);
 KANVO_API HRESULT VariantChangeType(VARIANT* destination, const VARIANT* source, uint16_t flags, VARTYPE vt);
+
+/* SAFEARRAY services. Indexes (rgIndices) come one per dimension, left-most
+ * dimension first, as the bounds given to SafeArrayCreate do; nDim counts
+ * from 1, the left-most dimension. Element access copies strings, variants
+ * and interfaces as a VARIANT would. Memory comes from the C library's
+ * allocator. */
+KANVO_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabound);
+KANVO_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
+KANVO_API HRESULT SafeArrayAllocDescriptor(UINT cDims, SAFEARRAY** ppsaOut);
+KANVO_API HRESULT SafeArrayAllocData(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayDestroyData(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayDestroyDescriptor(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
+KANVO_API UINT SafeArrayGetDim(SAFEARRAY* psa);
+KANVO_API UINT SafeArrayGetElemsize(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
+KANVO_API HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound);
+KANVO_API HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
+KANVO_API HRESULT SafeArrayLock(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayUnlock(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
+KANVO_API HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, const LONG* rgIndices, void** ppvData);
+KANVO_API HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv);
+KANVO_API HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv);
+KANVO_API HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
+KANVO_API HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew);
 
 /* Error information of the current thread. */
 KANVO_API HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdlib>
 
 #include "host/builtins.h"
 #include "host/page_runner.h"
@@ -72,6 +73,14 @@ std::vector<Case> loadCases()
     }
     return cases;
 }
+
+// The tables run under a 32 MiB memory budget, so that the bounds cases
+// reach it quickly.
+class SmallBudget : public testing::Environment {
+public:
+    void SetUp() override { setenv("KANVO_SCRIPT_MEMORY", "33554432", 1); }
+};
+const testing::Environment* const kSmallBudget = testing::AddGlobalTestEnvironment(new SmallBudget);
 
 class LanguageTable : public testing::TestWithParam<Case> {};
 
