@@ -95,25 +95,38 @@ private:
 } // namespace
 
 class CompiledPattern {
+    // The dialect's error for a PCRE2 compile error code.
+    static int32_t errorNumber(int pcreError)
+    {
+        switch (pcreError) {
+        case 106: return kErrRegExpBracket;    // missing terminating ]
+        case 108: return kErrRegExpRange;      // range out of order in a class
+        case 109: return kErrRegExpQuantifier; // quantifier does not follow a repeatable item
+        case 114:                              // missing closing parenthesis
+        case 122: return kErrRegExpParen;      // unmatched closing parenthesis
+        case PCRE2_ERROR_HEAPLIMIT:
+        case PCRE2_ERROR_NOMEMORY: return kErrOutOfMemory;
+        default: return kErrRegExpSyntax;
+        }
+    }
+
 public:
     CompiledPattern(const std::u16string& pattern, bool ignoreCase, bool multiline)
     {
         uint32_t options = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF;
         if (ignoreCase) options |= PCRE2_CASELESS;
         options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+        // Lines end at "\n" or "\r" (and "\r\n"), so ^ and $ of Multiline
+        // see the lines of a page's CRLF text.
+        pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+        if (!context) throw scriptError(kErrOutOfMemory);
+        pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
         int error = 0;
         PCRE2_SIZE offset = 0;
         code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error, &offset,
-                              nullptr);
-        if (!code_) {
-            PCRE2_UCHAR message[256];
-            pcre2_get_error_message(error, message, 256);
-            std::u16string text(reinterpret_cast<const char16_t*>(message));
-            int32_t number = kErrRegExpSyntax;
-            if (error == 114 || error == 122) number = kErrRegExpParen;
-            else if (error == 106) number = kErrRegExpBracket;
-            throw scriptError(number);
-        }
+                              context);
+        pcre2_compile_context_free(context);
+        if (!code_) throw scriptError(errorNumber(error));
         data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
         if (!data_) {
             pcre2_code_free(code_);

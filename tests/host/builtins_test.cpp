@@ -357,9 +357,15 @@ const ScriptCase kRegExp[] = {
     {"pattern_errors",
      "Set re = CreateObject(\"VBScript.RegExp\")\nOn Error Resume Next\nre.Pattern = \"(a\"\nre.Test \"a\"\nResponse.Write Err.Number & \"|\"\n"
      "Err.Clear\nre.Pattern = \"[a\"\nre.Test \"a\"\nResponse.Write Err.Number & \"|\"\nErr.Clear\nre.Pattern = \"a**\"\n"
-     "re.Test \"a\"\nResponse.Write Err.Number & \" \" & Err.Description & \"|\"\nErr.Clear\nre.Pattern = \"a\"\nSet m = re.Execute(\"\")\n"
+     "re.Test \"a\"\nResponse.Write Err.Number & \" \" & Err.Description & \"|\"\nErr.Clear\nre.Pattern = \"[z-a]\"\n"
+     "re.Test \"a\"\nResponse.Write Err.Number & \"|\"\nErr.Clear\nre.Pattern = \"a{2,1}\"\nre.Test \"a\"\n"
+     "Response.Write Err.Number & \" \" & Err.Description & \"|\"\nErr.Clear\nre.Pattern = \"a\"\nSet m = re.Execute(\"\")\n"
      "x = m(0)\nResponse.Write Err.Number & \"|\"",
-     "5020|5019|5017 Syntax error in regular expression|5|"},
+     "5020|5019|5018 Unexpected quantifier|5021|5017 Syntax error in regular expression|5|"},
+    {"lines_of_crlf_text",
+     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"^b$\"\nre.Multiline = True\n"
+     W("re.Test(\"a\" & vbCrLf & \"b\" & vbCrLf)") W("re.Test(\"a\" & vbCr & \"b\")"),
+     "True|True|"},
     {"unknown_progid", "Set x = CreateObject(\"No.Such\")",
      "|t.vbs:1:9: error 429: ActiveX component can't create object: 'No.Such'"},
 };
