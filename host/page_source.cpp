@@ -161,9 +161,14 @@ void PageSource::convertScriptBlocks(size_t fileIndex)
 {
     std::u16string& text = files_[fileIndex].text;
     size_t pos = 0;
+    // The next "<%" and "<script" at or after pos, found again only once passed,
+    // so that a page of many of one kind is read once.
+    size_t code = 0, script = 0;
+    bool first = true;
     while (pos < text.size()) {
-        size_t code = text.find(u"<%", pos);
-        size_t script = findFolded(text, pos, u"<script");
+        if (first || (code != std::u16string::npos && code < pos)) code = text.find(u"<%", pos);
+        if (first || (script != std::u16string::npos && script < pos)) script = findFolded(text, pos, u"<script");
+        first = false;
         if (code != std::u16string::npos && (script == std::u16string::npos || code < script)) {
             size_t close = text.find(u"%>", code + 2);
             if (close == std::u16string::npos) return; // the lexer reports it
@@ -222,10 +227,13 @@ void PageSource::expand(size_t fileIndex, std::vector<fs::path>& chain, int dept
                  fileIndex, from);
     };
     size_t pos = 0, size = files_[fileIndex].text.size();
+    size_t code = 0, comment = 0; // the next "<%" and "<!--", as in convertScriptBlocks
+    bool first = true;
     while (pos < size) {
         const std::u16string& text = files_[fileIndex].text;
-        size_t code = text.find(u"<%", pos);
-        size_t comment = text.find(u"<!--", pos);
+        if (first || (code != std::u16string::npos && code < pos)) code = text.find(u"<%", pos);
+        if (first || (comment != std::u16string::npos && comment < pos)) comment = text.find(u"<!--", pos);
+        first = false;
         if (comment == std::u16string::npos) break;
         if (code != std::u16string::npos && code < comment) {
             size_t close = text.find(u"%>", code + 2);
