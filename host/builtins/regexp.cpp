@@ -158,19 +158,18 @@ public:
         return true;
     }
 
-    // Every match (global) or the first, each as its spans.
-    std::vector<MatchSpans> all(const std::u16string& subject, bool global) const
+    // Calls visit with each match (global) or the first, in order.
+    template <typename Visit>
+    void each(const std::u16string& subject, bool global, Visit visit) const
     {
-        std::vector<MatchSpans> out;
         size_t start = 0;
         MatchSpans spans;
         while (start <= subject.size() && match(subject, start, spans)) {
-            out.push_back(spans);
+            visit(spans);
             if (!global) break;
             // An empty match moves on by one, as the dialect's engine does.
             start = spans[0].end > spans[0].start ? spans[0].end : spans[0].end + 1;
         }
-        return out;
     }
 
 private:
@@ -268,8 +267,11 @@ Value RegExp::invoke(const std::u16string& name, InvokeKind kind, std::vector<Ar
         expectArgs(args, 1);
         std::u16string subject = args[0].value.toString();
         std::vector<Value> items;
-        for (const MatchSpans& spans : compiled().all(subject, global_))
+        compiled().each(subject, global_, [&](const MatchSpans& spans) {
+            // Every match holds its text and groups: the collection counts against the script's memory.
+            checkScriptMemory((items.size() + 1) * (sizeof(Match) + sizeof(Value) * spans.size()));
             items.push_back(Value::object(std::make_shared<Match>(subject, spans)));
+        });
         return Value::object(std::make_shared<Collection>(u"IMatchCollection2", std::move(items)));
     }
     if (member == u"replace") {
@@ -278,12 +280,12 @@ Value RegExp::invoke(const std::u16string& name, InvokeKind kind, std::vector<Ar
         std::u16string replacement = args[1].value.toString();
         std::u16string out;
         size_t copied = 0;
-        for (const MatchSpans& spans : compiled().all(subject, global_)) {
+        compiled().each(subject, global_, [&](const MatchSpans& spans) {
             out.append(subject, copied, spans[0].start - copied);
             expand(replacement, subject, spans, out);
             checkStringLength(out.size());
             copied = spans[0].end;
-        }
+        });
         out.append(subject, copied);
         return Value::string(std::move(out));
     }
