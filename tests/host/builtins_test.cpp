@@ -18,6 +18,8 @@
 // character code and GetLocale/SetLocale (error 445 or 438).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/builtins.h"
 #include "host/page_runner.h"
 
@@ -124,8 +126,8 @@ const ScriptCase kNumbers[] = {
     {"round_half_to_even",
      W("Round(2.5)") W("Round(3.5)") W("Round(-2.5)") W("Round(2.675, 2)") W("Round(1.005, 2)") W("Round(1234.5678, 2)")
          W("Round(0.125, 2)") W("TypeName(Round(2))") W("TypeName(Round(\"2.5\"))") W("TypeName(Round(CCur(2.5)))")
-             W("Round(CCur(2.55), 1)") W("TypeName(Round(CSng(1.5)))") E("Round(2.5, -1)") W("IsNull(Round(Null))"),
-     "2|4|-2|2.68|1|1234.57|0.12|Integer|Double|Currency|2.6|Single|5|True|"},
+             W("Round(CCur(2.55), 1)") W("TypeName(Round(CSng(1.5)))") E("Round(2.5, -1)") E("Round(CCur(\"922337203685477.5807\"))") W("IsNull(Round(Null))"),
+     "2|4|-2|2.68|1|1234.57|0.12|Integer|Double|Currency|2.6|Single|5|6|True|"},
     {"sign_and_whole_parts",
      W("Sgn(-3)") W("Sgn(0)") W("Sgn(2.5)") W("TypeName(Sgn(3.5))") W("Int(-2.5)") W("Fix(-2.5)") W("TypeName(Int(CByte(3)))")
          W("Int(CCur(-2.5))") W("TypeName(Fix(CSng(2.5)))") W("Abs(CCur(-1.5))") W("IsNull(Sgn(Null))"),
@@ -232,8 +234,10 @@ const ScriptCase kFormats[] = {
              W("FormatNumber(2.5, 0)") W("FormatNumber(0.125, 2)") W("FormatNumber(1E+20, 0)") W("FormatNumber(-0.001)")
                  W("FormatNumber(Empty)") W("FormatNumber(True)") W("FormatNumber(0.000001234, 8)"),
      "1,234.57|-1,235|.50|(0.50)|1234567.00|1,234,567.891|12.35|3|0.13|100,000,000,000,000,000,000|-0.00|0.00|-1.00|0.00000123|"},
-    {"formatnumber_errors", E("FormatNumber(Null)") E("FormatNumber(\"abc\")") E("FormatNumber(1, 300)") E("FormatNumber(1, \"x\")"),
-     "13|13|5|13|"},
+    {"formatnumber_errors",
+     E("FormatNumber(Null)") E("FormatNumber(\"abc\")") E("FormatNumber(1, 300)") E("FormatNumber(1, \"x\")")
+         E("FormatPercent(1E+307)"),
+     "13|13|5|13|6|"},
     {"currency_and_percent",
      W("FormatCurrency(1234.5)") W("FormatCurrency(-1234.5)") W("FormatCurrency(-1234.5, 2, -2, 0)") W("FormatCurrency(0.5, 0)")
          W("FormatCurrency(1234.5, -1, 0, -1, 0)") W("FormatPercent(0.5)") W("FormatPercent(-0.12345, 1)")
@@ -373,5 +377,23 @@ const ScriptCase kRegExp[] = {
      "|t.vbs:1:9: error 429: ActiveX component can't create object: 'No.Such'"},
 };
 INSTANTIATE_TEST_SUITE_P(RegExp, Builtin, testing::ValuesIn(kRegExp), caseName);
+
+// Values a script cannot write but an automation object can hand it.
+TEST(BuiltinValues, NonFiniteNumbersAreErrorsNotCrashes)
+{
+    host::BuiltinState state;
+    for (double d : {double(NAN), double(INFINITY), -double(INFINITY)}) {
+        for (const char16_t* name : {u"formatnumber", u"formatcurrency", u"formatpercent", u"round", u"hex", u"cdate",
+                                     u"weekday", u"dateadd", u"int", u"sgn", u"cstr"}) {
+            std::vector<host::Value> args{host::Value::dbl(d)};
+            if (std::u16string(name) == u"dateadd") args = {host::Value::string(u"d"), host::Value::dbl(d), host::Value::dbl(1)};
+            try {
+                host::callBuiltin(name, args, state);
+            } catch (const host::ScriptError& e) {
+                EXPECT_NE(e.number, 0);
+            }
+        }
+    }
+}
 
 } // namespace
