@@ -137,6 +137,8 @@ PageSource::PageSource(const std::string& text, bool serverPage, const std::stri
 
 size_t PageSource::addFile(std::string name, std::u16string text)
 {
+    // A byte order mark says how the file is written; it is no text of the page.
+    if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
     File f;
     f.name = std::move(name);
     f.lineStarts = lineStartsOf(text);

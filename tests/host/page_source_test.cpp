@@ -113,6 +113,13 @@ TEST_F(PageSourceTest, OtherLanguagesAreRefused)
     EXPECT_EQ(run("page.asp"), "|page.asp:1:1: error 1002: Missing close of script block '</script>'");
 }
 
+TEST_F(PageSourceTest, ByteOrderMarksAreNoText)
+{
+    write("page.asp", "\xEF\xBB\xBF" "a<!-- #include file=\"inc/a.inc\" -->b<% x = 1 / 0 %>");
+    write("inc/a.inc", "\xEF\xBB\xBF" "[a]");
+    EXPECT_EQ(run("page.asp"), "a[a]b|page.asp:1:46: error 11: Division by zero");
+}
+
 TEST_F(PageSourceTest, PlainScriptsAreTakenAsTheyAre)
 {
     write("s.vbs", "Response.Write \"<!-- #include file=\"\"x\"\" -->\"");
