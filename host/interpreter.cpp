@@ -261,7 +261,8 @@ Interpreter::Flow Interpreter::execForEach(const ForEachStmt& s)
         collection = Value();
         for (size_t i = 0; i < pin.array().size(); ++i) {
             checkCancel();
-            assignName(s.element, pin.array().elements()[i], false);
+            const Value& item = pin.array().elements()[i];
+            assignName(s.element, item, item.isObject());
             Flow flow = execBlock(s.body);
             if (flow == Flow::ExitFor) return Flow::Normal;
             if (flow != Flow::Normal) return flow;
@@ -273,7 +274,8 @@ Interpreter::Flow Interpreter::execForEach(const ForEachStmt& s)
     for (Value& item : items) {
         checkCancel();
         // Elements that are objects are set, the others let.
-        assignName(s.element, std::move(item), item.isObject());
+        bool isObject = item.isObject();
+        assignName(s.element, std::move(item), isObject);
         Flow flow = execBlock(s.body);
         if (flow == Flow::ExitFor) return Flow::Normal;
         if (flow != Flow::Normal) return flow;

@@ -259,15 +259,22 @@ private:
         return d;
     }
 
-    StmtPtr dimStatement()
+    // name, name(3), ...: declared in the scope as they come.
+    StmtPtr declarationList(Place at)
     {
-        auto s = make<DimStmt>(here());
-        next();
+        auto s = make<DimStmt>(at);
         do {
             s->names.push_back(declaration());
             declare(s->names.back());
         } while (acceptOp(Op::Comma));
         return s;
+    }
+
+    StmtPtr dimStatement()
+    {
+        Place at = here();
+        next();
+        return declarationList(at);
     }
 
     // Public and Private at script level: variables, constants or procedures.
@@ -282,12 +289,7 @@ private:
         if (isDefault) fail(kErrDefaultPlacement);
         if (scope_.procedure) fail(kErrExpectedStatement);
         if (is(Keyword::Const)) return constStatement();
-        auto s = make<DimStmt>(here());
-        do {
-            s->names.push_back(declaration());
-            declare(s->names.back());
-        } while (acceptOp(Op::Comma));
-        return s;
+        return declarationList(here());
     }
 
     StmtPtr constStatement()
