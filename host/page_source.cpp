@@ -199,6 +199,9 @@ void PageSource::convertScriptBlocks(size_t fileIndex)
         std::u16string language = attribute(tag, u"language");
         if (!isThisLanguage(language))
             fail(ScriptError(kErrUnknownLanguage, "Unknown scripting language", toUtf8(language)), fileIndex, script);
+        if (!attribute(tag, u"src").empty())
+            fail(scriptError(kErrSyntax, std::string("<script runat=\"server\" src=...>") + kNotSupported), fileIndex,
+                 script);
         size_t closeTag = findFolded(text, tagEnd + 1, u"</script");
         size_t closeEnd = closeTag == std::u16string::npos ? closeTag : text.find(u'>', closeTag);
         if (closeEnd == std::u16string::npos)

@@ -109,6 +109,8 @@ TEST_F(PageSourceTest, OtherLanguagesAreRefused)
     EXPECT_EQ(run("page.asp"), "ok");
     write("page.asp", "a\n <script runat=server language=javascript>var x;</script>");
     EXPECT_EQ(run("page.asp"), "|page.asp:2:2: error 129: Unknown scripting language: 'javascript'");
+    write("page.asp", "\n<script runat=server src=\"lib.vbs\"></script>");
+    EXPECT_EQ(run("page.asp"), "|page.asp:2:1: error 1002: Syntax error: '<script runat=\"server\" src=...> is not supported'");
     write("page.asp", "<script runat=\"server\">\nx = 1");
     EXPECT_EQ(run("page.asp"), "|page.asp:1:1: error 1002: Missing close of script block '</script>'");
 }
