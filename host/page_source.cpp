@@ -13,6 +13,9 @@ namespace host {
 namespace {
 
 constexpr int kMaxIncludeDepth = 100;
+// Includes of one page in all, repeats counted: enough for any real site,
+// few enough that includes of includes cannot make a page read files for long.
+constexpr size_t kMaxIncludes = 10000;
 
 bool startsWithFolded(std::u16string_view text, size_t at, std::u16string_view lowerWord)
 {
@@ -284,6 +287,9 @@ void PageSource::expand(size_t fileIndex, std::vector<fs::path>& chain, int dept
         if (depth >= kMaxIncludeDepth)
             fail(ScriptError(kErrOutOfStack, "Includes nested deeper than " + std::to_string(kMaxIncludeDepth)),
                  fileIndex, comment);
+        if (files_.size() > kMaxIncludes)
+            fail(ScriptError(kErrOutOfMemory, "More than " + std::to_string(kMaxIncludes) + " includes"), fileIndex,
+                 comment);
         std::string bytes;
         if (!readFile(resolved, bytes))
             fail(ScriptError(kErrIncludeNotFound, "Include file not found", specText), fileIndex, comment);
