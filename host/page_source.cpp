@@ -13,6 +13,9 @@ namespace host {
 namespace {
 
 constexpr int kMaxIncludeDepth = 100;
+// Includes of one page in all, repeats counted: enough for any real site,
+// few enough that includes of includes cannot make a page read files for long.
+constexpr size_t kMaxIncludes = 10000;
 
 bool startsWithFolded(std::u16string_view text, size_t at, std::u16string_view lowerWord)
 {
@@ -137,6 +140,8 @@ PageSource::PageSource(const std::string& text, bool serverPage, const std::stri
 
 size_t PageSource::addFile(std::string name, std::u16string text)
 {
+    // A byte order mark says how the file is written; it is no text of the page.
+    if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
     File f;
     f.name = std::move(name);
     f.lineStarts = lineStartsOf(text);
@@ -161,9 +166,14 @@ void PageSource::convertScriptBlocks(size_t fileIndex)
 {
     std::u16string& text = files_[fileIndex].text;
     size_t pos = 0;
+    // The next "<%" and "<script" at or after pos, found again only once passed,
+    // so that a page of many of one kind is read once.
+    size_t code = 0, script = 0;
+    bool first = true;
     while (pos < text.size()) {
-        size_t code = text.find(u"<%", pos);
-        size_t script = findFolded(text, pos, u"<script");
+        if (first || (code != std::u16string::npos && code < pos)) code = text.find(u"<%", pos);
+        if (first || (script != std::u16string::npos && script < pos)) script = findFolded(text, pos, u"<script");
+        first = false;
         if (code != std::u16string::npos && (script == std::u16string::npos || code < script)) {
             size_t close = text.find(u"%>", code + 2);
             if (close == std::u16string::npos) return; // the lexer reports it
@@ -192,6 +202,9 @@ void PageSource::convertScriptBlocks(size_t fileIndex)
         std::u16string language = attribute(tag, u"language");
         if (!isThisLanguage(language))
             fail(ScriptError(kErrUnknownLanguage, "Unknown scripting language", toUtf8(language)), fileIndex, script);
+        if (!attribute(tag, u"src").empty())
+            fail(scriptError(kErrSyntax, std::string("<script runat=\"server\" src=...>") + kNotSupported), fileIndex,
+                 script);
         size_t closeTag = findFolded(text, tagEnd + 1, u"</script");
         size_t closeEnd = closeTag == std::u16string::npos ? closeTag : text.find(u'>', closeTag);
         if (closeEnd == std::u16string::npos)
@@ -222,10 +235,13 @@ void PageSource::expand(size_t fileIndex, std::vector<fs::path>& chain, int dept
                  fileIndex, from);
     };
     size_t pos = 0, size = files_[fileIndex].text.size();
+    size_t code = 0, comment = 0; // the next "<%" and "<!--", as in convertScriptBlocks
+    bool first = true;
     while (pos < size) {
         const std::u16string& text = files_[fileIndex].text;
-        size_t code = text.find(u"<%", pos);
-        size_t comment = text.find(u"<!--", pos);
+        if (first || (code != std::u16string::npos && code < pos)) code = text.find(u"<%", pos);
+        if (first || (comment != std::u16string::npos && comment < pos)) comment = text.find(u"<!--", pos);
+        first = false;
         if (comment == std::u16string::npos) break;
         if (code != std::u16string::npos && code < comment) {
             size_t close = text.find(u"%>", code + 2);
@@ -271,6 +287,9 @@ void PageSource::expand(size_t fileIndex, std::vector<fs::path>& chain, int dept
         if (depth >= kMaxIncludeDepth)
             fail(ScriptError(kErrOutOfStack, "Includes nested deeper than " + std::to_string(kMaxIncludeDepth)),
                  fileIndex, comment);
+        if (files_.size() > kMaxIncludes)
+            fail(ScriptError(kErrOutOfMemory, "More than " + std::to_string(kMaxIncludes) + " includes"), fileIndex,
+                 comment);
         std::string bytes;
         if (!readFile(resolved, bytes))
             fail(ScriptError(kErrIncludeNotFound, "Include file not found", specText), fileIndex, comment);

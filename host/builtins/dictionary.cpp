@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/builtins/support.h"
+#include "host/script_memory.h"
 
 namespace host {
 namespace {
@@ -55,6 +56,9 @@ Dictionary::Position Dictionary::find(const Value& key)
 Dictionary::Position Dictionary::insert(const Value& key, Value item)
 {
     std::u16string hash = hashKey(key);
+    // An entry's key, item, list node and index node count against the script's memory.
+    constexpr size_t kEntryBytes = sizeof(Entry) + sizeof(std::u16string) + 64;
+    checkScriptMemory((entries_.size() + 1) * kEntryBytes);
     entries_.push_back({key, std::move(item)});
     Position at = std::prev(entries_.end());
     index_.emplace(std::move(hash), at);

@@ -100,6 +100,9 @@ void decimalParts(double magnitude, int digits, std::string& whole, std::string&
 // The number's text by style, with prefix and suffix inside the sign or parentheses.
 std::u16string formatted(double d, const NumberStyle& style, const char* prefix, const char* suffix)
 {
+    // Infinity and NaN (from an automation object, or a percentage past the
+    // largest Double) have no digits to show.
+    if (!std::isfinite(d)) throw scriptError(kErrOverflow);
     std::string whole, fraction;
     decimalParts(std::fabs(d), style.digits, whole, fraction);
     std::string grouped;

@@ -83,6 +83,7 @@ Value round(const Args& a, BuiltinState&)
             --q;
         }
         if (rest * 2 > step || (rest * 2 == step && q % 2 != 0)) ++q;
+        if (q > INT64_MAX / step || q < INT64_MIN / step) throw scriptError(kErrOverflow);
         return Value::currency(q * step);
     }
     default: break;

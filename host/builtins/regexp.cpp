@@ -95,25 +95,38 @@ private:
 } // namespace
 
 class CompiledPattern {
+    // The dialect's error for a PCRE2 compile error code.
+    static int32_t errorNumber(int pcreError)
+    {
+        switch (pcreError) {
+        case 106: return kErrRegExpBracket;    // missing terminating ]
+        case 108: return kErrRegExpRange;      // range out of order in a class
+        case 109: return kErrRegExpQuantifier; // quantifier does not follow a repeatable item
+        case 114:                              // missing closing parenthesis
+        case 122: return kErrRegExpParen;      // unmatched closing parenthesis
+        case PCRE2_ERROR_HEAPLIMIT:
+        case PCRE2_ERROR_NOMEMORY: return kErrOutOfMemory;
+        default: return kErrRegExpSyntax;
+        }
+    }
+
 public:
     CompiledPattern(const std::u16string& pattern, bool ignoreCase, bool multiline)
     {
         uint32_t options = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF;
         if (ignoreCase) options |= PCRE2_CASELESS;
         options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+        // Lines end at "\n" or "\r" (and "\r\n"), so ^ and $ of Multiline
+        // see the lines of a page's CRLF text.
+        pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+        if (!context) throw scriptError(kErrOutOfMemory);
+        pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
         int error = 0;
         PCRE2_SIZE offset = 0;
         code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error, &offset,
-                              nullptr);
-        if (!code_) {
-            PCRE2_UCHAR message[256];
-            pcre2_get_error_message(error, message, 256);
-            std::u16string text(reinterpret_cast<const char16_t*>(message));
-            int32_t number = kErrRegExpSyntax;
-            if (error == 114 || error == 122) number = kErrRegExpParen;
-            else if (error == 106) number = kErrRegExpBracket;
-            throw scriptError(number);
-        }
+                              context);
+        pcre2_compile_context_free(context);
+        if (!code_) throw scriptError(errorNumber(error));
         data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
         if (!data_) {
             pcre2_code_free(code_);
@@ -145,19 +158,18 @@ public:
         return true;
     }
 
-    // Every match (global) or the first, each as its spans.
-    std::vector<MatchSpans> all(const std::u16string& subject, bool global) const
+    // Calls visit with each match (global) or the first, in order.
+    template <typename Visit>
+    void each(const std::u16string& subject, bool global, Visit visit) const
     {
-        std::vector<MatchSpans> out;
         size_t start = 0;
         MatchSpans spans;
         while (start <= subject.size() && match(subject, start, spans)) {
-            out.push_back(spans);
+            visit(spans);
             if (!global) break;
             // An empty match moves on by one, as the dialect's engine does.
             start = spans[0].end > spans[0].start ? spans[0].end : spans[0].end + 1;
         }
-        return out;
     }
 
 private:
@@ -255,8 +267,11 @@ Value RegExp::invoke(const std::u16string& name, InvokeKind kind, std::vector<Ar
         expectArgs(args, 1);
         std::u16string subject = args[0].value.toString();
         std::vector<Value> items;
-        for (const MatchSpans& spans : compiled().all(subject, global_))
+        compiled().each(subject, global_, [&](const MatchSpans& spans) {
+            // Every match holds its text and groups: the collection counts against the script's memory.
+            checkScriptMemory((items.size() + 1) * (sizeof(Match) + sizeof(Value) * spans.size()));
             items.push_back(Value::object(std::make_shared<Match>(subject, spans)));
+        });
         return Value::object(std::make_shared<Collection>(u"IMatchCollection2", std::move(items)));
     }
     if (member == u"replace") {
@@ -265,12 +280,12 @@ Value RegExp::invoke(const std::u16string& name, InvokeKind kind, std::vector<Ar
         std::u16string replacement = args[1].value.toString();
         std::u16string out;
         size_t copied = 0;
-        for (const MatchSpans& spans : compiled().all(subject, global_)) {
+        compiled().each(subject, global_, [&](const MatchSpans& spans) {
             out.append(subject, copied, spans[0].start - copied);
             expand(replacement, subject, spans, out);
             checkStringLength(out.size());
             copied = spans[0].end;
-        }
+        });
         out.append(subject, copied);
         return Value::string(std::move(out));
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/builtins.h"
+#include "host/builtins/date_text.h"
 #include "host/script_error.h"
 #include "host/value.h"
 
@@ -70,11 +71,6 @@ std::u16string dateText(double serial);
 // so -1.25 is 6 in the morning of 29 December 1899, the point -0.75.
 double linearFromSerial(double serial);
 double serialFromLinear(double linear);
-
-// Text that reads as a date, a time or both in the default locale (month
-// first): "1/2/2003", "2003-01-02", "January 2, 2003", "2 Jan 2003",
-// "1:02:03 PM", "13:30"; false otherwise.
-bool parseDateText(std::u16string_view text, double& serial);
 
 // The day of the week, 1 for firstDay .. 7.
 int weekdayOf(double serial, int firstDay);

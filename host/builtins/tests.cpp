@@ -1,6 +1,7 @@
 // What a value is: IsEmpty, IsNull, IsNumeric, IsDate, IsObject, IsArray,
-// VarType, TypeName; and what the engine is: ScriptEngine and its version,
-// GetLocale and SetLocale.
+// VarType, TypeName; what the engine is: ScriptEngine and its version,
+// GetLocale and SetLocale; and what a server page cannot do: MsgBox,
+// InputBox, GetObject.
 #include "host/builtins/support.h"
 #include "host/date_serial.h"
 
@@ -59,6 +60,13 @@ const Entry kEntries[] = {
     {u"scriptenginemajorversion", 0, 0, [](const Args&, BuiltinState&) { return Value::longValue(5); }},
     {u"scriptengineminorversion", 0, 0, [](const Args&, BuiltinState&) { return Value::longValue(8); }},
     {u"scriptenginebuildversion", 0, 0, [](const Args&, BuiltinState&) { return Value::longValue(16384); }},
+    // A server page has no desktop to show a dialog on, as on the platform's server.
+    {u"msgbox", 1, 5, [](const Args&, BuiltinState&) -> Value { throw scriptError(kErrPermissionDenied, "MsgBox"); }},
+    {u"inputbox", 1, 7, [](const Args&, BuiltinState&) -> Value { throw scriptError(kErrPermissionDenied, "InputBox"); }},
+    // Objects come from CreateObject only: there are no running objects or files to bind to.
+    {u"getobject", 0, 2, [](const Args& a, BuiltinState&) -> Value {
+         throw scriptError(kErrCannotCreateObject, a.empty() ? std::string() : toUtf8(a[0].toString()));
+     }},
     {u"getlocale", 0, 0, [](const Args&, BuiltinState& s) { return Value::longValue(s.locale); }},
     {u"setlocale", 0, 1, [](const Args& a, BuiltinState& s) {
          Value previous = Value::longValue(s.locale);

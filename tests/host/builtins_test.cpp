@@ -18,6 +18,8 @@
 // character code and GetLocale/SetLocale (error 445 or 438).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/builtins.h"
 #include "host/page_runner.h"
 
@@ -124,8 +126,8 @@ const ScriptCase kNumbers[] = {
     {"round_half_to_even",
      W("Round(2.5)") W("Round(3.5)") W("Round(-2.5)") W("Round(2.675, 2)") W("Round(1.005, 2)") W("Round(1234.5678, 2)")
          W("Round(0.125, 2)") W("TypeName(Round(2))") W("TypeName(Round(\"2.5\"))") W("TypeName(Round(CCur(2.5)))")
-             W("Round(CCur(2.55), 1)") W("TypeName(Round(CSng(1.5)))") E("Round(2.5, -1)") W("IsNull(Round(Null))"),
-     "2|4|-2|2.68|1|1234.57|0.12|Integer|Double|Currency|2.6|Single|5|True|"},
+             W("Round(CCur(2.55), 1)") W("TypeName(Round(CSng(1.5)))") E("Round(2.5, -1)") E("Round(CCur(\"922337203685477.5807\"))") W("IsNull(Round(Null))"),
+     "2|4|-2|2.68|1|1234.57|0.12|Integer|Double|Currency|2.6|Single|5|6|True|"},
     {"sign_and_whole_parts",
      W("Sgn(-3)") W("Sgn(0)") W("Sgn(2.5)") W("TypeName(Sgn(3.5))") W("Int(-2.5)") W("Fix(-2.5)") W("TypeName(Int(CByte(3)))")
          W("Int(CCur(-2.5))") W("TypeName(Fix(CSng(2.5)))") W("Abs(CCur(-1.5))") W("IsNull(Sgn(Null))"),
@@ -232,8 +234,10 @@ const ScriptCase kFormats[] = {
              W("FormatNumber(2.5, 0)") W("FormatNumber(0.125, 2)") W("FormatNumber(1E+20, 0)") W("FormatNumber(-0.001)")
                  W("FormatNumber(Empty)") W("FormatNumber(True)") W("FormatNumber(0.000001234, 8)"),
      "1,234.57|-1,235|.50|(0.50)|1234567.00|1,234,567.891|12.35|3|0.13|100,000,000,000,000,000,000|-0.00|0.00|-1.00|0.00000123|"},
-    {"formatnumber_errors", E("FormatNumber(Null)") E("FormatNumber(\"abc\")") E("FormatNumber(1, 300)") E("FormatNumber(1, \"x\")"),
-     "13|13|5|13|"},
+    {"formatnumber_errors",
+     E("FormatNumber(Null)") E("FormatNumber(\"abc\")") E("FormatNumber(1, 300)") E("FormatNumber(1, \"x\")")
+         E("FormatPercent(1E+307)"),
+     "13|13|5|13|6|"},
     {"currency_and_percent",
      W("FormatCurrency(1234.5)") W("FormatCurrency(-1234.5)") W("FormatCurrency(-1234.5, 2, -2, 0)") W("FormatCurrency(0.5, 0)")
          W("FormatCurrency(1234.5, -1, 0, -1, 0)") W("FormatPercent(0.5)") W("FormatPercent(-0.12345, 1)")
@@ -271,6 +275,9 @@ const ScriptCase kTests[] = {
                      W("vbObjectError & \" \" & TypeName(vbObjectError)") W("Len(vbNewLine) & Len(vbNullChar) & Len(vbNullString)")
                          W("AscW(vbFormFeed) & \" \" & AscW(vbVerticalTab)") W("vbOKCancel & vbYes & vbCritical & vbInformation"),
      "255 Long|16777215|16711680|17Integer|10|230|140|-10-2Integer|8 8192 17 9|-2147221504 Long|210|12 11|161664|"},
+    {"no_dialogs_on_a_server", E("MsgBox(\"hi\")") E("InputBox(\"name?\")") E("GetObject(\"x.doc\")")
+         "MsgBox \"hi\", vbOKOnly",
+     "70|70|429||t.vbs:16:1: error 70: Permission denied: 'MsgBox'"},
     {"constants_are_not_assignable", "vbRed = 1", "|t.vbs:1:1: error 501: Illegal assignment: 'vbRed'"},
 };
 INSTANTIATE_TEST_SUITE_P(Tests, Builtin, testing::ValuesIn(kTests), caseName);
@@ -303,10 +310,15 @@ const ScriptCase kDictionary[] = {
      "Response.Write Err.Number & \" \" & Err.Description & \"|\"\nErr.Clear\nd.Key(\"nope\") = \"b\"\n"
      "Response.Write Err.Number & \"|\"\nErr.Clear\nd.Nothing\nResponse.Write Err.Number & \"|\"",
      "457 This key is already associated with an element of this collection|32811 Element not found|32811|438|"},
+    {"for_each_walks_the_keys_in_order",
+     "Set d = CreateObject(\"Scripting.Dictionary\")\nd(\"b\") = 1\nd(\"a\") = 2\nd(3) = \"x\"\n"
+     "For Each k In d\nResponse.Write k & \"=\" & d(k) & \",\"\nNext\nFor Each v In d.Items\nResponse.Write v\nNext",
+     "b=1,a=2,3=x,12x"},
     {"items_hold_objects",
      "Set d = CreateObject(\"Scripting.Dictionary\")\nSet d2 = CreateObject(\"Scripting.Dictionary\")\nd2.Add \"k\", \"v\"\n"
-     "d.Add \"inner\", d2\nSet inner = d(\"inner\")\n" W("inner(\"k\")") W("d.Item(\"inner\").Count"),
-     "v|1|"},
+     "d.Add \"inner\", d2\n" W("d(\"inner\")(\"k\")") W("d.Item(\"inner\").Count") "Set x = d(\"inner\")\n"
+         W("x Is d2"),
+     "v|1|True|"},
 };
 INSTANTIATE_TEST_SUITE_P(Dictionary, Builtin, testing::ValuesIn(kDictionary), caseName);
 
@@ -321,6 +333,11 @@ const ScriptCase kRegExp[] = {
      W("Len(m) & UCase(m) & CStr(m)") W("TypeName(m) & VarType(re) & IsObject(m) & IsNumeric(re) & IsEmpty(re)") E("Len(Nothing)")
          E("Len(CreateObject(\"Scripting.Dictionary\"))"),
      "2BBbb|IMatch29TrueFalseFalse|91|450|"},
+    {"for_each_over_matches_and_submatches",
+     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"(\\w)(\\d)\"\nre.Global = True\n"
+     "For Each m In re.Execute(\"a1 b2\")\nFor Each s In m.SubMatches\nResponse.Write s\nNext\n"
+     "Response.Write \"/\" & m & \";\"\nNext\n" W("re.Execute(\"c3\")(0).SubMatches(1)"),
+     "a1/a1;b2/b2;3|"},
     {"first_match_only_without_global",
      "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"\\d\"\n" W("re.Execute(\"a1b2\").Count")
          W("re.Replace(\"a1b2\", \"#\")") "re.Global = True\n" W("re.Replace(\"a1b2\", \"#\")"),
@@ -347,12 +364,36 @@ const ScriptCase kRegExp[] = {
     {"pattern_errors",
      "Set re = CreateObject(\"VBScript.RegExp\")\nOn Error Resume Next\nre.Pattern = \"(a\"\nre.Test \"a\"\nResponse.Write Err.Number & \"|\"\n"
      "Err.Clear\nre.Pattern = \"[a\"\nre.Test \"a\"\nResponse.Write Err.Number & \"|\"\nErr.Clear\nre.Pattern = \"a**\"\n"
-     "re.Test \"a\"\nResponse.Write Err.Number & \" \" & Err.Description & \"|\"\nErr.Clear\nre.Pattern = \"a\"\nSet m = re.Execute(\"\")\n"
+     "re.Test \"a\"\nResponse.Write Err.Number & \" \" & Err.Description & \"|\"\nErr.Clear\nre.Pattern = \"[z-a]\"\n"
+     "re.Test \"a\"\nResponse.Write Err.Number & \"|\"\nErr.Clear\nre.Pattern = \"a{2,1}\"\nre.Test \"a\"\n"
+     "Response.Write Err.Number & \" \" & Err.Description & \"|\"\nErr.Clear\nre.Pattern = \"a\"\nSet m = re.Execute(\"\")\n"
      "x = m(0)\nResponse.Write Err.Number & \"|\"",
-     "5020|5019|5017 Syntax error in regular expression|5|"},
+     "5020|5019|5018 Unexpected quantifier|5021|5017 Syntax error in regular expression|5|"},
+    {"lines_of_crlf_text",
+     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"^b$\"\nre.Multiline = True\n"
+     W("re.Test(\"a\" & vbCrLf & \"b\" & vbCrLf)") W("re.Test(\"a\" & vbCr & \"b\")"),
+     "True|True|"},
     {"unknown_progid", "Set x = CreateObject(\"No.Such\")",
      "|t.vbs:1:9: error 429: ActiveX component can't create object: 'No.Such'"},
 };
 INSTANTIATE_TEST_SUITE_P(RegExp, Builtin, testing::ValuesIn(kRegExp), caseName);
+
+// Values a script cannot write but an automation object can hand it.
+TEST(BuiltinValues, NonFiniteNumbersAreErrorsNotCrashes)
+{
+    host::BuiltinState state;
+    for (double d : {double(NAN), double(INFINITY), -double(INFINITY)}) {
+        for (const char16_t* name : {u"formatnumber", u"formatcurrency", u"formatpercent", u"round", u"hex", u"cdate",
+                                     u"weekday", u"dateadd", u"int", u"sgn", u"cstr"}) {
+            std::vector<host::Value> args{host::Value::dbl(d)};
+            if (std::u16string(name) == u"dateadd") args = {host::Value::string(u"d"), host::Value::dbl(d), host::Value::dbl(1)};
+            try {
+                host::callBuiltin(name, args, state);
+            } catch (const host::ScriptError& e) {
+                EXPECT_NE(e.number, 0);
+            }
+        }
+    }
+}
 
 } // namespace

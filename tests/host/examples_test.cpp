@@ -384,6 +384,16 @@ TEST_F(ExamplesTest, LaterMembersFromAScript)
     EXPECT_TRUE(std::regex_search(r.err, std::regex("failing\\.vbs:2:\\d+: error 5: Invalid procedure call"))) << r.err;
 }
 
+TEST_F(ExamplesTest, HostObjectsNeedNoRegistration)
+{
+    fs::path page = script("objects.asp", "<% Set d = Server.CreateObject(\"Scripting.Dictionary\")\nd(\"a\") = 1\n"
+                                          "Set r = CreateObject(\"vbscript.regexp\")\n"
+                                          "Response.Write d.Count & TypeName(d) & TypeName(r) %>");
+    Outcome r = kanvo({"run", page.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1DictionaryIRegExp2");
+}
+
 TEST_F(ExamplesTest, MissingOrBrokenPictureReportsTheComponentsErrorWithTheLine)
 {
     std::ofstream(work / "broken.gif", std::ios::binary) << "GIF89a\x10\x00garbage";

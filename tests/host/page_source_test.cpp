@@ -85,6 +85,23 @@ TEST_F(PageSourceTest, MissingFileCycleAndEscapeAreRefusedAtTheDirective)
     EXPECT_EQ(run("page.asp"), "|page.asp:1:1: error 131: Disallowed path: a file include is relative to its page: '/etc/passwd'");
 }
 
+TEST_F(PageSourceTest, IncludesOfIncludesAreBounded)
+{
+    // 40 includes of 40 includes of 10: 17,640 in all, past the bound.
+    auto includes = [](const std::string& name, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += "<!-- #include file=\"" + name + "\" -->";
+        return text;
+    };
+    write("page.asp", includes("inc/m.inc", 40));
+    write("inc/m.inc", "\n" + includes("n.inc", 40));
+    write("inc/n.inc", includes("o.inc", 10));
+    write("inc/o.inc", "");
+    std::string out = run("page.asp");
+    EXPECT_EQ(out.compare(0, 5, "|inc/"), 0) << out.substr(0, 200);
+    EXPECT_NE(out.find(": error 7: More than 10000 includes"), std::string::npos) << out.substr(0, 200);
+}
+
 TEST_F(PageSourceTest, VirtualPathsStartAtTheSiteRoot)
 {
     write("site/shared.inc", "[shared]");
@@ -109,8 +126,17 @@ TEST_F(PageSourceTest, OtherLanguagesAreRefused)
     EXPECT_EQ(run("page.asp"), "ok");
     write("page.asp", "a\n <script runat=server language=javascript>var x;</script>");
     EXPECT_EQ(run("page.asp"), "|page.asp:2:2: error 129: Unknown scripting language: 'javascript'");
+    write("page.asp", "\n<script runat=server src=\"lib.vbs\"></script>");
+    EXPECT_EQ(run("page.asp"), "|page.asp:2:1: error 1002: Syntax error: '<script runat=\"server\" src=...> is not supported'");
     write("page.asp", "<script runat=\"server\">\nx = 1");
     EXPECT_EQ(run("page.asp"), "|page.asp:1:1: error 1002: Missing close of script block '</script>'");
+}
+
+TEST_F(PageSourceTest, ByteOrderMarksAreNoText)
+{
+    write("page.asp", "\xEF\xBB\xBF" "a<!-- #include file=\"inc/a.inc\" -->b<% x = 1 / 0 %>");
+    write("inc/a.inc", "\xEF\xBB\xBF" "[a]");
+    EXPECT_EQ(run("page.asp"), "a[a]b|page.asp:1:46: error 11: Division by zero");
 }
 
 TEST_F(PageSourceTest, PlainScriptsAreTakenAsTheyAre)
