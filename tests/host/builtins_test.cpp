@@ -276,8 +276,8 @@ const ScriptCase kTests[] = {
                          W("AscW(vbFormFeed) & \" \" & AscW(vbVerticalTab)") W("vbOKCancel & vbYes & vbCritical & vbInformation"),
      "255 Long|16777215|16711680|17Integer|10|230|140|-10-2Integer|8 8192 17 9|-2147221504 Long|210|12 11|161664|"},
     {"no_dialogs_on_a_server", E("MsgBox(\"hi\")") E("InputBox(\"name?\")") E("GetObject(\"x.doc\")")
-         "MsgBox \"hi\", vbOKOnly",
-     "70|70|429||t.vbs:16:1: error 70: Permission denied: 'MsgBox'"},
+         E("LoadPicture(\"x.bmp\")") "MsgBox \"hi\", vbOKOnly",
+     "70|70|429|445||t.vbs:21:1: error 70: Permission denied: 'MsgBox'"},
     {"constants_are_not_assignable", "vbRed = 1", "|t.vbs:1:1: error 501: Illegal assignment: 'vbRed'"},
 };
 INSTANTIATE_TEST_SUITE_P(Tests, Builtin, testing::ValuesIn(kTests), caseName);
