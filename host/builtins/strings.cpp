@@ -1,5 +1,5 @@
 // Text: length, pieces, search, comparison, case, trimming, characters and
-// their codes, the byte forms, Escape and Unescape.
+// their codes, the byte forms, Escape and Unescape, Split, Join and Filter.
 #include <algorithm>
 
 #include "host/builtins/support.h"

@@ -360,6 +360,11 @@ const ScriptCase kRegExp[] = {
      "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"(a)|(b)\"\nSet ms = re.Execute(\"b\")\nSet m = ms(0)\n" W("IsEmpty(m.SubMatches(0))")
          W("m.SubMatches(1)") W("re.Replace(\"b\", \"[$1]\")"),
      "True|b|[]|"},
+    {"text_beyond_ascii",
+     "Set re = CreateObject(\"VBScript.RegExp\")\nre.IgnoreCase = True\nre.Pattern = ChrW(228) & ChrW(1076)\n"
+     W("re.Test(ChrW(196) & ChrW(1044))") "re.Pattern = \"\\w\"\n" W("re.Test(ChrW(228))") "re.Pattern = \"b\"\n"
+         W("re.Execute(ChrW(55357) & ChrW(56832) & \"ab\")(0).FirstIndex") W("re.Replace(ChrW(55357) & \"b\", \"x\") = ChrW(55357) & \"x\""),
+     "True|False|3|True|"},
     {"ecmascript_escapes", "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"\\u0041\\x42[^]\"\n" W("re.Test(\"AB\" & vbLf)"), "True|"},
     {"pattern_errors",
      "Set re = CreateObject(\"VBScript.RegExp\")\nOn Error Resume Next\nre.Pattern = \"(a\"\nre.Test \"a\"\nResponse.Write Err.Number & \"|\"\n"
