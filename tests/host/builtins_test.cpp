@@ -88,8 +88,11 @@ const ScriptCase kStrings[] = {
          W("IsNull(Mid(Null, 1))") W("Right(\"abc\", 5)") E("Left(\"abc\", Null)") E("Mid(\"abc\", 0)")
              E("Mid(\"abc\", 1, -1)") E("Left(\"abc\", -1)") W("IsNull(UCase(Null))") W("LCase(1)"),
      "True|3|3|True|True|True|abc|94|5|5|5|True|1|"},
-    {"case_of_accented_letters", W("UCase(ChrW(228) & \"b\") = ChrW(196) & \"B\"") W("LCase(ChrW(201)) = ChrW(233)"),
-     "True|True|"},
+    {"case_of_latin_greek_and_cyrillic_letters",
+     W("UCase(ChrW(228) & \"b\") = ChrW(196) & \"B\"") W("LCase(ChrW(201)) = ChrW(233)") W("AscW(UCase(ChrW(&H101)))")
+         W("AscW(LCase(ChrW(&H139)))") W("AscW(UCase(ChrW(&H3B1)))") W("AscW(UCase(ChrW(&H3C2)))") W("AscW(LCase(ChrW(&H416)))")
+             W("AscW(UCase(ChrW(&H451)))") W("StrComp(ChrW(&H434), ChrW(&H414), vbTextCompare)") W("InStr(1, \"x\" & ChrW(&H3A9), ChrW(&H3C9), 1)"),
+     "True|True|256|314|913|931|1078|1025|0|2|"},
     {"characters_and_codes",
      W("AscW(ChrW(8364))") W("Asc(ChrW(8364))") W("AscW(Chr(128))") W("AscW(ChrW(-1))") W("Len(ChrW(65535))")
          E("ChrW(65536)") E("ChrW(-32769)") E("Chr(256)") E("Chr(-1)") E("AscW(\"\")") E("Asc(\"\")") E("Asc(Null)"),
