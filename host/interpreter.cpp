@@ -129,7 +129,19 @@ void Interpreter::declareOne(const Declaration& d)
 
 void Interpreter::declareAll(const std::vector<Declaration>& names, const std::vector<const ConstStmt*>& constants)
 {
-    for (const Declaration& d : names) declareOne(d);
+    for (const Declaration& d : names) {
+        try {
+            declareOne(d);
+        } catch (ScriptError& e) {
+            // An array too large for the page fails where it is declared.
+            placeError(e, d.at);
+            throw;
+        } catch (const std::bad_alloc&) {
+            ScriptError e = scriptError(kErrOutOfMemory);
+            placeError(e, d.at);
+            throw e;
+        }
+    }
     for (const ConstStmt* c : constants) execConst(*c, true);
 }
 
