@@ -299,7 +299,7 @@ const ScriptCase kDictionary[] = {
          W("d.Count") W("Join(d.Keys) & \"!\""),
      "w,y,z|1,2,3|w,z|0|!|"},
     {"keys_of_several_types",
-     "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add 1, \"one\"\nd.Add \"1\", \"text\"\nSet o = CreateObject(\"VBScript.RegExp\")\nd.Add o, \"obj\"\n"
+     "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add 1, \"one\"\nd.Add \"1\", \"text\"\nSet o = New RegExp\nd.Add o, \"obj\"\n"
      W("d(1.0)") W("d(CByte(1))") W("d(\"1\")") W("d(o)") W("d.Count"),
      "one|one|text|obj|3|"},
     {"compare_mode",
@@ -327,17 +327,17 @@ INSTANTIATE_TEST_SUITE_P(Dictionary, Builtin, testing::ValuesIn(kDictionary), ca
 
 const ScriptCase kRegExp[] = {
     {"execute_global_with_submatches",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"(\\w)(\\d+)\"\nre.Global = True\nSet ms = re.Execute(\"a12 b3 cc\")\n"
+     "Set re = New RegExp\nre.Pattern = \"(\\w)(\\d+)\"\nre.Global = True\nSet ms = re.Execute(\"a12 b3 cc\")\n"
      W("ms.Count") W("ms(0).FirstIndex & \":\" & ms(0).Length & \":\" & ms(0).Value") W("ms(1).SubMatches(1)")
          W("ms(1).SubMatches.Count") W("ms.Item(1).Value") W("TypeName(re) & \" \" & TypeName(ms) & \" \" & TypeName(ms(0))"),
      "2|0:3:a12|3|2|b3|IRegExp2 IMatchCollection2 IMatch2|"},
     {"objects_give_built_ins_their_default_value",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"b+\"\nSet ms = re.Execute(\"abbc\")\nSet m = ms(0)\n"
+     "Set re = New RegExp\nre.Pattern = \"b+\"\nSet ms = re.Execute(\"abbc\")\nSet m = ms(0)\n"
      W("Len(m) & UCase(m) & CStr(m)") W("TypeName(m) & VarType(re) & IsObject(m) & IsNumeric(re) & IsEmpty(re)") E("Len(Nothing)")
          E("Len(CreateObject(\"Scripting.Dictionary\"))"),
      "2BBbb|IMatch29TrueFalseFalse|91|450|"},
     {"for_each_over_matches_and_submatches",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"(\\w)(\\d)\"\nre.Global = True\n"
+     "Set re = New RegExp\nre.Pattern = \"(\\w)(\\d)\"\nre.Global = True\n"
      "For Each m In re.Execute(\"a1 b2\")\nFor Each s In m.SubMatches\nResponse.Write s\nNext\n"
      "Response.Write \"/\" & m & \";\"\nNext\n" W("re.Execute(\"c3\")(0).SubMatches(1)"),
      "a1/a1;b2/b2;3|"},
@@ -346,31 +346,31 @@ const ScriptCase kRegExp[] = {
          W("re.Replace(\"a1b2\", \"#\")") "re.Global = True\n" W("re.Replace(\"a1b2\", \"#\")"),
      "1|a#b2|a#b#|"},
     {"replace_references",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"(\\w+)@(\\w+)\"\nre.Global = True\n"
+     "Set re = New RegExp\nre.Pattern = \"(\\w+)@(\\w+)\"\nre.Global = True\n"
      W("re.Replace(\"joe@site\", \"$2 at $1 [$&] $$ $3 $0\")") W("re.Replace(\"x joe@site y\", \"<$`|$'>\")"),
      "site at joe [joe@site] $ $3 $0|x <x | y> y|"},
     {"options",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"^b$\"\n" W("re.Test(\"a\" & vbLf & \"b\")") "re.Multiline = True\n"
+     "Set re = New RegExp\nre.Pattern = \"^b$\"\n" W("re.Test(\"a\" & vbLf & \"b\")") "re.Multiline = True\n"
      W("re.Test(\"a\" & vbLf & \"b\")") "re.Pattern = \"ABC\"\n" W("re.Test(\"xabc\")") "re.IgnoreCase = True\n"
          W("re.Test(\"xabc\")") W("re.Pattern & re.IgnoreCase & re.Global & re.Multiline"),
      "False|True|False|True|ABCTrueFalseTrue|"},
-    {"dollar_only_at_the_end", "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"a$\"\n" W("re.Test(\"a\" & vbLf)") W("re.Test(\"ba\")"),
+    {"dollar_only_at_the_end", "Set re = New RegExp\nre.Pattern = \"a$\"\n" W("re.Test(\"a\" & vbLf)") W("re.Test(\"ba\")"),
      "False|True|"},
-    {"empty_matches_move_on", "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"x*\"\nre.Global = True\n" W("re.Replace(\"abc\", \"-\")")
+    {"empty_matches_move_on", "Set re = New RegExp\nre.Pattern = \"x*\"\nre.Global = True\n" W("re.Replace(\"abc\", \"-\")")
          W("re.Execute(\"abc\").Count"),
      "-a-b-c-|4|"},
     {"unmatched_group_is_empty",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"(a)|(b)\"\nSet ms = re.Execute(\"b\")\nSet m = ms(0)\n" W("IsEmpty(m.SubMatches(0))")
+     "Set re = New RegExp\nre.Pattern = \"(a)|(b)\"\nSet ms = re.Execute(\"b\")\nSet m = ms(0)\n" W("IsEmpty(m.SubMatches(0))")
          W("m.SubMatches(1)") W("re.Replace(\"b\", \"[$1]\")"),
      "True|b|[]|"},
     {"text_beyond_ascii",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.IgnoreCase = True\nre.Pattern = ChrW(228) & ChrW(1076)\n"
+     "Set re = New RegExp\nre.IgnoreCase = True\nre.Pattern = ChrW(228) & ChrW(1076)\n"
      W("re.Test(ChrW(196) & ChrW(1044))") "re.Pattern = \"\\w\"\n" W("re.Test(ChrW(228))") "re.Pattern = \"b\"\n"
          W("re.Execute(ChrW(55357) & ChrW(56832) & \"ab\")(0).FirstIndex") W("re.Replace(ChrW(55357) & \"b\", \"x\") = ChrW(55357) & \"x\""),
      "True|False|3|True|"},
-    {"ecmascript_escapes", "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"\\u0041\\x42[^]\"\n" W("re.Test(\"AB\" & vbLf)"), "True|"},
+    {"ecmascript_escapes", "Set re = New RegExp\nre.Pattern = \"\\u0041\\x42[^]\"\n" W("re.Test(\"AB\" & vbLf)"), "True|"},
     {"pattern_errors",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nOn Error Resume Next\nre.Pattern = \"(a\"\nre.Test \"a\"\nResponse.Write Err.Number & \"|\"\n"
+     "Set re = New RegExp\nOn Error Resume Next\nre.Pattern = \"(a\"\nre.Test \"a\"\nResponse.Write Err.Number & \"|\"\n"
      "Err.Clear\nre.Pattern = \"[a\"\nre.Test \"a\"\nResponse.Write Err.Number & \"|\"\nErr.Clear\nre.Pattern = \"a**\"\n"
      "re.Test \"a\"\nResponse.Write Err.Number & \" \" & Err.Description & \"|\"\nErr.Clear\nre.Pattern = \"[z-a]\"\n"
      "re.Test \"a\"\nResponse.Write Err.Number & \"|\"\nErr.Clear\nre.Pattern = \"a{2,1}\"\nre.Test \"a\"\n"
@@ -378,9 +378,11 @@ const ScriptCase kRegExp[] = {
      "x = m(0)\nResponse.Write Err.Number & \"|\"",
      "5020|5019|5018 Unexpected quantifier|5021|5017 Syntax error in regular expression|5|"},
     {"lines_of_crlf_text",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"^b$\"\nre.Multiline = True\n"
+     "Set re = New RegExp\nre.Pattern = \"^b$\"\nre.Multiline = True\n"
      W("re.Test(\"a\" & vbCrLf & \"b\" & vbCrLf)") W("re.Test(\"a\" & vbCr & \"b\")"),
      "True|True|"},
+    {"a_script_class_of_the_name_comes_first",
+     "Class RegExp\nPublic Pattern\nEnd Class\nSet re = New RegExp\nre.Pattern = \"x\"\n" W("TypeName(re)"), "RegExp|"},
     {"unknown_progid", "Set x = CreateObject(\"No.Such\")",
      "|t.vbs:1:9: error 429: ActiveX component can't create object: 'No.Such'"},
 };
