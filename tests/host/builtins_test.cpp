@@ -3,12 +3,13 @@
 // report) is compared with what the dialect gives. Where the language
 // reference is silent (formats, dates, rounding) the expected values were
 // checked against Wine's engine of the dialect, which agrees on the formats,
-// the reading of dates from text, Weekday, the names, DateAdd by days and
+// the reading of dates from text (two-digit years as 1950 to 2049, in
+// DateSerial too), Weekday, the names, DateAdd by days and
 // times, TimeSerial, the RegExp options and replacements, and the
 // Dictionary's order and errors. It is wrong, and the tables follow the
 // reference instead, on: Round (half away from zero, places ignored),
 // DateAdd by months and years (runs past the end of the month), DateSerial
-// (year 30 as 2030, months below 1), IsDate of text (always False), Left,
+// (months below 1), IsDate of text (always False), Left,
 // Mid, StrComp and InStrRev of Null (errors instead of Null), Trim (takes
 // tabs too), Exp past the largest Double (Infinity, not Overflow), Rnd(0)
 // (not the last number), FormatNumber past 9 decimals or 15 digits (errors),
@@ -163,9 +164,12 @@ const ScriptCase kConversions[] = {
          W("CDate(\"1/2/50\")") W("CDate(\"1/2/29\")") W("CDate(\"25/1/2003\")") W("CDate(\"Thursday, January 2, 2003\")")
              W("CDate(\"1/2/2003 1:02:03 PM\")") W("CDate(\"10:00 am\")") W("CDate(\"January 2003\")")
                  W("CDate(\"2-Jan-2003\")") W("CDate(\"2003-01-02\")") W("TypeName(CDate(Empty)) & CDate(Empty)") W("CDate(\"37623.5\")")
-                     E("CDate(\"Feb 30, 2003\")") E("CDate(\"25:00\")"),
+                     W("CDate(\"13/12/14\")") W("CDate(\"1993-13-7\")") W("CDate(\"6/27/49\")") W("CDate(\"6/27/50\")")
+                         W("CDate(\"1/2/2003 14:00 AM\")") W("CDate(\"0 PM\")") W("CDate(\"Sep 2, 2003\")")
+                             E("CDate(\"Sept 2, 2003\")") E("CDate(\"2:17 a\")") E("CDate(\"Feb 30, 2003\")") E("CDate(\"25:00\")"),
      "1/2/2003|1:30:00 PM|1/2/2003 12:00:00 PM|1/2/2003|1/2/2003|1/2/1950|1/2/2029|1/25/2003|1/2/2003|"
-     "1/2/2003 1:02:03 PM|10:00:00 AM|1/1/2003|1/2/2003|1/2/2003|Date12:00:00 AM|1/2/2003 12:00:00 PM|13|13|"},
+     "1/2/2003 1:02:03 PM|10:00:00 AM|1/1/2003|1/2/2003|1/2/2003|Date12:00:00 AM|1/2/2003 12:00:00 PM|12/14/2013|7/13/1993|"
+     "6/27/2049|6/27/1950|1/2/2003 2:00:00 PM|12:00:00 PM|9/2/2003|13|13|13|13|"},
 };
 INSTANTIATE_TEST_SUITE_P(Conversions, Builtin, testing::ValuesIn(kConversions), caseName);
 
@@ -208,12 +212,12 @@ const ScriptCase kDates[] = {
          W("DateSerial(30, 1, 1)") W("DateSerial(100, 1, 1)") W("DateSerial(2003, -1, 35)") W("TimeSerial(25, 0, 0)")
              W("TimeSerial(12, -1, 0)") W("TimeSerial(0, 0, -1)") W("TimeSerial(1, 2, 3)") W("TypeName(TimeSerial(1, 2, 3))")
                  E("DateSerial(10000, 1, 1)") E("DateSerial(Null, 1, 1)"),
-     "1/1/2004|12/31/2002|1/1/1999|1/1/2029|1/1/1930|1/1/100|12/5/2002|12/31/1899 1:00:00 AM|11:59:00 AM|"
+     "1/1/2004|12/31/2002|1/1/1999|1/1/2029|1/1/2030|1/1/100|12/5/2002|12/31/1899 1:00:00 AM|11:59:00 AM|"
      "12/29/1899 11:59:59 PM|1:02:03 AM|Date|5|94|"},
     {"datevalue_timevalue",
      W("DateValue(\"January 2, 2003\")") W("DateValue(\"1/2/2003 10:00\")") W("DateValue(\"2 Jan 2003\")")
          W("DateValue(CDate(\"1/2/2003 10:00:00 AM\"))") W("TimeValue(\"1:02:03 PM\")") W("TimeValue(\"13:02\")")
-             W("TimeValue(\"1/2/2003 10:00\")") W("TimeValue(\"1 PM\")") E("DateValue(\"x\")") E("TimeValue(\"13 PM\")"),
+             W("TimeValue(\"1/2/2003 10:00\")") W("TimeValue(\"1 PM\")") E("DateValue(\"x\")") E("TimeValue(\"25:00\")"),
      "1/2/2003|1/2/2003|1/2/2003|1/2/2003|1:02:03 PM|1:02:00 PM|10:00:00 AM|1:00:00 PM|13|13|"},
     {"weekday_and_names",
      W("Weekday(CDate(\"1/1/2005\"))") W("Weekday(CDate(\"1/1/2005\"), vbMonday)") W("Weekday(CDate(\"1/1/2005\"), 0)") W("Weekday(CDate(\"12/30/1899\"))")
