@@ -248,8 +248,8 @@ const ScriptCase kFormats[] = {
     {"currency_and_percent",
      W("FormatCurrency(1234.5)") W("FormatCurrency(-1234.5)") W("FormatCurrency(-1234.5, 2, -2, 0)") W("FormatCurrency(0.5, 0)")
          W("FormatCurrency(1234.5, -1, 0, -1, 0)") W("FormatPercent(0.5)") W("FormatPercent(-0.12345, 1)")
-             W("FormatPercent(1.5, 0, -2, -1)") W("FormatPercent(0.0005, 1)"),
-     "$1,234.50|($1,234.50)|-$1,234.50|$1|$1234.50|50.00%|-12.3%|150%|0.1%|"},
+             W("FormatPercent(1.5, 0, -2, -1)") W("FormatPercent(0.0005, 1)") W("FormatPercent(-7.928, 1, -2, -1)"),
+     "$1,234.50|($1,234.50)|-$1,234.50|$1|$1234.50|50.00%|-12.3%|150%|0.1%|(792.8)%|"},
     {"formatdatetime",
      W("FormatDateTime(CDate(\"1/2/2003 13:04:05\"))") W("FormatDateTime(CDate(\"1/2/2003 13:04:05\"), vbLongDate)")
          W("FormatDateTime(CDate(\"1/2/2003 13:04:05\"), vbShortDate)") W("FormatDateTime(CDate(\"1/2/2003 13:04:05\"), vbLongTime)")
