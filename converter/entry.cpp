@@ -24,3 +24,10 @@ KANVJPEG_EXPORT int32_t convertJPEG(const char* inputName, const char* outputNam
 {
     return runConversion(inputName, outputName);
 }
+
+// convertJPEG at a quality of 1 to 100; at 75 the same file as convertJPEG.
+// Any other quality fails (1) without opening either file.
+KANVJPEG_EXPORT int32_t convertJPEGQuality(const char* inputName, const char* outputName, int32_t quality)
+{
+    return runConversion(inputName, outputName, quality);
+}

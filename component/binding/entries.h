@@ -40,17 +40,21 @@ inline Entry<decltype(::ExtFloodFill)> ExtFloodFill{"gdi32", "ExtFloodFill"};
 inline Entry<decltype(::PatBlt)> PatBlt{"gdi32", "PatBlt"};
 inline Entry<decltype(::SetBkMode)> SetBkMode{"gdi32", "SetBkMode"};
 inline Entry<decltype(::SetTextColor)> SetTextColor{"gdi32", "SetTextColor"};
+inline Entry<decltype(::SetBkColor)> SetBkColor{"gdi32", "SetBkColor"};
 inline Entry<decltype(::GetTextExtentPointA)> GetTextExtentPointA{"gdi32", "GetTextExtentPointA"};
 inline Entry<decltype(::TextOutA)> TextOutA{"gdi32", "TextOutA"};
 } // namespace gdi32
 
 // The converter: BMP or GIF file in, JPEG file out; returns 243 or 1.
 using ConvertJpegFunction = int32_t(const char* inputName, const char* outputName);
+// The same at a JPEG quality of 1 to 100 (convertJPEG's is 75).
+using ConvertJpegQualityFunction = int32_t(const char* inputName, const char* outputName, int32_t quality);
 // The GIF writer: each BSTR holds 8-bit text, its prefix the byte count.
 using BmpToGifFunction = int32_t(BSTR* bmpName, BSTR* gifName);
 
 namespace kanvjpeg {
 inline Entry<ConvertJpegFunction> convertJPEG{"KANVjpeg.dll", "convertJPEG"};
+inline Entry<ConvertJpegQualityFunction> convertJPEGQuality{"KANVjpeg.dll", "convertJPEGQuality"};
 } // namespace kanvjpeg
 
 namespace gifwrite {
