@@ -265,25 +265,25 @@ void PageSource::expand(size_t fileIndex, std::vector<fs::path>& chain, int dept
             fail(ScriptError(kErrIncludeNotFound, "Include file not found", "the directive names no file or virtual path"),
                  fileIndex, comment);
         bool isVirtual = attrs[0].first == u"virtual";
-        std::u16string spec = attrs[0].second;
-        std::string specText = toUtf8(spec);
+        std::u16string named = attrs[0].second;
+        std::string namedPath = toUtf8(named);
         fs::path resolved;
         std::error_code ec;
         if (isVirtual) {
-            fs::path relative = fs::path(specText).relative_path();
+            fs::path relative = fs::path(namedPath).relative_path();
             resolved = fs::weakly_canonical(siteRoot_ / relative, ec);
             if (ec || !isInside(resolved, siteRoot_))
-                fail(ScriptError(kErrDisallowedPath, "Disallowed path: outside the site root", specText), fileIndex,
+                fail(ScriptError(kErrDisallowedPath, "Disallowed path: outside the site root", namedPath), fileIndex,
                      comment);
         } else {
-            if (fs::path(specText).is_absolute())
+            if (fs::path(namedPath).is_absolute())
                 fail(ScriptError(kErrDisallowedPath, "Disallowed path: a file include is relative to its page",
-                                 specText),
+                                 namedPath),
                      fileIndex, comment);
-            resolved = fs::weakly_canonical(paths_[fileIndex].parent_path() / specText, ec);
+            resolved = fs::weakly_canonical(paths_[fileIndex].parent_path() / namedPath, ec);
         }
         if (std::find(chain.begin(), chain.end(), resolved) != chain.end())
-            fail(ScriptError(kErrCyclicInclude, "Cyclic include", specText), fileIndex, comment);
+            fail(ScriptError(kErrCyclicInclude, "Cyclic include", namedPath), fileIndex, comment);
         if (depth >= kMaxIncludeDepth)
             fail(ScriptError(kErrOutOfStack, "Includes nested deeper than " + std::to_string(kMaxIncludeDepth)),
                  fileIndex, comment);
@@ -292,7 +292,7 @@ void PageSource::expand(size_t fileIndex, std::vector<fs::path>& chain, int dept
                  comment);
         std::string bytes;
         if (!readFile(resolved, bytes))
-            fail(ScriptError(kErrIncludeNotFound, "Include file not found", specText), fileIndex, comment);
+            fail(ScriptError(kErrIncludeNotFound, "Include file not found", namedPath), fileIndex, comment);
         // The name reports give: beside the page's own name when the file is under its folder.
         std::string display = resolved.string();
         if (isInside(resolved, mainFolder_))

@@ -3,7 +3,8 @@
 // the bytes of a value of that type (numbers of every width, dates, text,
 // Null, Empty, Booleans, arrays of text, a Dictionary or a RegExp). An error
 // of the dialect is a defined result; anything else that escapes, or a
-// crash, is a fault.
+// crash, is a fault. A first byte from 240 up tries RegExp instead: a
+// pattern, its options and one of its methods.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -83,7 +84,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return all;
     }();
     Reader in{data, size};
-    const host::builtins::Entry& entry = *kEntries[in.byte() % kEntries.size()];
+    uint8_t pick = in.byte();
+    if (pick >= 240) { // RegExp: a pattern, its options, then one of its methods on a text
+        auto re = host::createBuiltinObject(u"VBScript.RegExp");
+        try {
+            std::vector<host::Argument> args{{host::Value::string(in.text())}};
+            re->invoke(u"Pattern", host::InvokeKind::Put, args);
+            uint8_t flags = in.byte();
+            for (const char16_t* option : {u"IgnoreCase", u"Global", u"Multiline"}) {
+                std::vector<host::Argument> flag{{host::Value::boolean(flags & 1)}};
+                re->invoke(option, host::InvokeKind::Put, flag);
+                flags >>= 1;
+            }
+            static const char16_t* const kMethods[] = {u"Test", u"Execute", u"Replace"};
+            const char16_t* method = kMethods[in.byte() % 3];
+            std::vector<host::Argument> call{{host::Value::string(in.text())}};
+            if (method == kMethods[2]) call.push_back({host::Value::string(in.text())});
+            host::Value result = re->invoke(method, host::InvokeKind::Get, call);
+            if (result.isObject()) result.objectRaw()->enumerate();
+        } catch (const host::ScriptError&) {
+        }
+        return 0;
+    }
+    const host::builtins::Entry& entry = *kEntries[pick % kEntries.size()];
     std::vector<host::Value> args;
     size_t count = entry.minArgs + in.byte() % (entry.maxArgs - entry.minArgs + 1);
     for (size_t i = 0; i < count; ++i) args.push_back(value(in));

@@ -1,6 +1,6 @@
 // Reading dates and times from text, the way the default (English, United
 // States) locale writes them: month before day, a year of two digits taken
-// as 1930 to 2029, month and day names in full or in three letters.
+// as 1950 to 2049, month and day names in full or in three letters.
 #include <cmath>
 #include <vector>
 
@@ -20,10 +20,10 @@ const char16_t* const kMonths[] = {u"january", u"february", u"march",     u"apri
                                    u"july",    u"august",   u"september", u"october", u"november", u"december"};
 const char16_t* const kDays[] = {u"sunday", u"monday", u"tuesday", u"wednesday", u"thursday", u"friday", u"saturday"};
 
-// A name matches in full or by its first three letters or more.
+// A name matches in full or by its first three letters ("Sep", not "Sept").
 bool nameMatches(const std::u16string& word, std::u16string_view name)
 {
-    return word.size() >= 3 && word.size() <= name.size() && name.compare(0, word.size(), word) == 0;
+    return word == name || (word.size() == 3 && name.compare(0, 3, word) == 0);
 }
 
 bool tokenize(std::u16string_view text, std::vector<Token>& out)
@@ -44,8 +44,8 @@ bool tokenize(std::u16string_view text, std::vector<Token>& out)
             std::u16string word;
             while (i < text.size() && ((text[i] >= u'a' && text[i] <= u'z') || (text[i] >= u'A' && text[i] <= u'Z')))
                 word += lowerChar(text[i++]);
-            if (word == u"am" || word == u"a") out.push_back({Token::AM});
-            else if (word == u"pm" || word == u"p") out.push_back({Token::PM});
+            if (word == u"am") out.push_back({Token::AM});
+            else if (word == u"pm") out.push_back({Token::PM});
             else {
                 bool found = false;
                 for (int m = 0; m < 12 && !found; ++m)
@@ -73,11 +73,7 @@ bool tokenize(std::u16string_view text, std::vector<Token>& out)
     return true;
 }
 
-int fullYear(const Token& t)
-{
-    if (t.digits <= 2) return t.value < 30 ? 2000 + t.value : 1900 + t.value;
-    return t.value;
-}
+int fullYear(const Token& t) { return t.digits <= 2 ? twoDigitYear(t.value) : t.value; }
 
 bool validDate(int y, int m, int d)
 {
@@ -117,17 +113,26 @@ bool readDate(const std::vector<Token>& numbers, int monthName, int& y, int& m, 
         return validDate(y, m, d);
     }
     if (numbers.size() == 3) {
-        if (numbers[0].digits > 2) { // 2003/1/2
+        if (numbers[0].digits > 2) { // 2003/1/2, else 1993-13-7 with the day before the month
             y = numbers[0].value;
             m = numbers[1].value;
             d = numbers[2].value;
+            if (validDate(y, m, d)) return true;
+            std::swap(m, d);
             return validDate(y, m, d);
         }
+        // Month first; else year first (13/12/14 is 14 December 2013); else day first (25/1/2003).
         m = numbers[0].value;
         d = numbers[1].value;
         y = fullYear(numbers[2]);
         if (validDate(y, m, d)) return true;
-        std::swap(m, d); // 25/1/2003: the day came first
+        y = fullYear(numbers[0]);
+        m = numbers[1].value;
+        d = numbers[2].value;
+        if (numbers[2].digits <= 2 && validDate(y, m, d)) return true;
+        m = numbers[1].value;
+        d = numbers[0].value;
+        y = fullYear(numbers[2]);
         return validDate(y, m, d);
     }
     if (numbers.size() == 2) {
@@ -180,10 +185,10 @@ bool parseDateText(std::u16string_view text, double& serial)
         hour = parts[0];
         minute = parts[1];
         second = parts[2];
+        // AM and PM apply to the hours 0 to 12; a later hour keeps its own.
         if (i < tokens.size() && (tokens[i].kind == Token::AM || tokens[i].kind == Token::PM)) {
-            if (hour < 1 || hour > 12) return false;
             if (tokens[i].kind == Token::AM && hour == 12) hour = 0;
-            if (tokens[i].kind == Token::PM && hour != 12) hour += 12;
+            if (tokens[i].kind == Token::PM && hour < 12) hour += 12;
             ++i;
         }
         if (hour > 23 || minute > 59 || second > 59) return false;

@@ -246,8 +246,7 @@ double partArg(const Value& v)
 Value dateSerial(const Args& a, BuiltinState&)
 {
     double year = partArg(a[0]), month = partArg(a[1]), day = partArg(a[2]);
-    if (year >= 0 && year < 30) year += 2000;
-    else if (year >= 30 && year < 100) year += 1900;
+    if (year >= 0 && year < 100) year = twoDigitYear(int(year));
     return Value::date(serialFromParts(year, month, day));
 }
 

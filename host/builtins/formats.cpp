@@ -97,7 +97,7 @@ void decimalParts(double magnitude, int digits, std::string& whole, std::string&
     whole = nonZero == std::string::npos ? std::string() : whole.substr(nonZero);
 }
 
-// The number's text by style, with prefix and suffix inside the sign or parentheses.
+// The number's text by style, with a prefix ("$") and a suffix ("%").
 std::u16string formatted(double d, const NumberStyle& style, const char* prefix, const char* suffix)
 {
     // Infinity and NaN (from an automation object, or a percentage past the
@@ -111,9 +111,10 @@ std::u16string formatted(double d, const NumberStyle& style, const char* prefix,
         grouped += whole[i];
     }
     if (grouped.empty() && (style.leadingDigit || fraction.empty())) grouped = "0";
-    std::string body = prefix + grouped + (fraction.empty() ? "" : "." + fraction) + suffix;
+    // The currency sign goes inside the sign or parentheses, the percent sign after them.
+    std::string body = prefix + grouped + (fraction.empty() ? "" : "." + fraction);
     if (d < 0) body = style.parentheses ? "(" + body + ")" : "-" + body;
-    return u16(body);
+    return u16(body + suffix);
 }
 
 Value formatNumber(const Args& a, BuiltinState&)

@@ -113,7 +113,11 @@ class CompiledPattern {
 public:
     CompiledPattern(const std::u16string& pattern, bool ignoreCase, bool multiline)
     {
-        uint32_t options = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF;
+        // UTF-16 so that IgnoreCase folds every letter ("\u00E4" matches "\u00C4"),
+        // taking a lone surrogate in the text as a character of its own; \w,
+        // \d and \s stay ASCII as the dialect has them.
+        uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
+                           PCRE2_MATCH_UNSET_BACKREF;
         if (ignoreCase) options |= PCRE2_CASELESS;
         options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
         // Lines end at "\n" or "\r" (and "\r\n"), so ^ and $ of Multiline

@@ -1,6 +1,6 @@
 /*
- * RegExp, the dialect's regular expressions, over PCRE2 (16-bit code units,
- * as script strings are), with the options that give the ECMAScript
+ * RegExp, the dialect's regular expressions, over PCRE2 (UTF-16, as script
+ * strings are; positions count 16-bit units), with the options that give the ECMAScript
  * flavour the dialect has: "$" only at the very end unless Multiline, \uXXXX
  * escapes, [^] for any character, a reference to an unset group matching
  * nothing. Execute gives a Matches collection of Match objects (FirstIndex

@@ -1,5 +1,5 @@
 // Text: length, pieces, search, comparison, case, trimming, characters and
-// their codes, the byte forms, Escape and Unescape.
+// their codes, the byte forms, Escape and Unescape, Split, Join and Filter.
 #include <algorithm>
 
 #include "host/builtins/support.h"
@@ -8,21 +8,51 @@
 
 namespace host::builtins {
 
+// Case pairs of the alphabets pages write in: Latin (ASCII, Latin-1 and
+// Latin Extended-A), Greek and Cyrillic.
 char16_t upperChar(char16_t c)
 {
-    if (c >= u'a' && c <= u'z') return char16_t(c - 32);
+    if (c < 0x80) return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return char16_t(c - 32);
     if (c == 0xFF) return 0x178;
-    if (c == 0x161 || c == 0x153 || c == 0x17E) return char16_t(c - 1);
+    if (c == 0x131) return u'I'; // dotless i
+    if (c == 0x17F) return u'S'; // long s
+    if (c == 0x3C2) return 0x3A3; // final sigma
+    if (c >= 0x100 && c <= 0x17F) {
+        bool pairFromOdd = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (c == 0x130 || c == 0x138 || c == 0x149 || c == 0x178) return c;
+        bool isLower = pairFromOdd ? (c % 2 == 0) : (c % 2 == 1);
+        return isLower ? char16_t(c - 1) : c;
+    }
+    if ((c >= 0x3B1 && c <= 0x3C1) || (c >= 0x3C3 && c <= 0x3CB)) return char16_t(c - 32);
+    if (c == 0x3AC) return 0x386;
+    if (c >= 0x3AD && c <= 0x3AF) return char16_t(c - 37);
+    if (c == 0x3CC) return 0x38C;
+    if (c == 0x3CD || c == 0x3CE) return char16_t(c - 63);
+    if (c >= 0x430 && c <= 0x44F) return char16_t(c - 32);
+    if (c >= 0x450 && c <= 0x45F) return char16_t(c - 80);
     return c;
 }
 
 char16_t lowerChar(char16_t c)
 {
-    if (c >= u'A' && c <= u'Z') return char16_t(c + 32);
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 32);
     if (c == 0x178) return 0xFF;
-    if (c == 0x160 || c == 0x152 || c == 0x17D) return char16_t(c + 1);
+    if (c == 0x130) return u'i'; // capital I with dot
+    if (c >= 0x100 && c <= 0x17F) {
+        bool pairFromOdd = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        bool isUpper = pairFromOdd ? (c % 2 == 1) : (c % 2 == 0);
+        return isUpper ? char16_t(c + 1) : c;
+    }
+    if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB)) return char16_t(c + 32);
+    if (c == 0x386) return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A) return char16_t(c + 37);
+    if (c == 0x38C) return 0x3CC;
+    if (c == 0x38E || c == 0x38F) return char16_t(c + 63);
+    if (c >= 0x410 && c <= 0x42F) return char16_t(c + 32);
+    if (c >= 0x400 && c <= 0x40F) return char16_t(c + 80);
     return c;
 }
 

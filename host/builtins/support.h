@@ -1,8 +1,8 @@
 /*
  * What the families of built-in functions share: the shape of a table entry
- * (a name, the number of arguments it takes, the function), the argument
- * helpers every family uses, and one function per family that lists its
- * entries. builtins.cpp gathers the lists into the one table that calls are
+ * (a name, the number of arguments it takes, the function), the reading of
+ * arguments every family does, and one function per family that lists its
+ * entries. table.cpp gathers the lists into the one table that calls are
  * looked up in.
  */
 #pragma once

@@ -1,7 +1,7 @@
 // What a value is: IsEmpty, IsNull, IsNumeric, IsDate, IsObject, IsArray,
 // VarType, TypeName; what the engine is: ScriptEngine and its version,
 // GetLocale and SetLocale; and what a server page cannot do: MsgBox,
-// InputBox, GetObject.
+// InputBox, GetObject, LoadPicture.
 #include "host/builtins/support.h"
 #include "host/date_serial.h"
 
@@ -67,6 +67,8 @@ const Entry kEntries[] = {
     {u"getobject", 0, 2, [](const Args& a, BuiltinState&) -> Value {
          throw scriptError(kErrCannotCreateObject, a.empty() ? std::string() : toUtf8(a[0].toString()));
      }},
+    // No picture objects here: Kanvo's kanvLoadImage is what loads pictures.
+    {u"loadpicture", 1, 1, [](const Args&, BuiltinState&) -> Value { throw scriptError(kErrNoSuchAction, "LoadPicture"); }},
     {u"getlocale", 0, 0, [](const Args&, BuiltinState& s) { return Value::longValue(s.locale); }},
     {u"setlocale", 0, 1, [](const Args& a, BuiltinState& s) {
          Value previous = Value::longValue(s.locale);

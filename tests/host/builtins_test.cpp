@@ -3,12 +3,13 @@
 // report) is compared with what the dialect gives. Where the language
 // reference is silent (formats, dates, rounding) the expected values were
 // checked against Wine's engine of the dialect, which agrees on the formats,
-// the reading of dates from text, Weekday, the names, DateAdd by days and
+// the reading of dates from text (two-digit years as 1950 to 2049, in
+// DateSerial too), Weekday, the names, DateAdd by days and
 // times, TimeSerial, the RegExp options and replacements, and the
 // Dictionary's order and errors. It is wrong, and the tables follow the
 // reference instead, on: Round (half away from zero, places ignored),
 // DateAdd by months and years (runs past the end of the month), DateSerial
-// (year 30 as 2030, months below 1), IsDate of text (always False), Left,
+// (months below 1), IsDate of text (always False), Left,
 // Mid, StrComp and InStrRev of Null (errors instead of Null), Trim (takes
 // tabs too), Exp past the largest Double (Infinity, not Overflow), Rnd(0)
 // (not the last number), FormatNumber past 9 decimals or 15 digits (errors),
@@ -88,8 +89,11 @@ const ScriptCase kStrings[] = {
          W("IsNull(Mid(Null, 1))") W("Right(\"abc\", 5)") E("Left(\"abc\", Null)") E("Mid(\"abc\", 0)")
              E("Mid(\"abc\", 1, -1)") E("Left(\"abc\", -1)") W("IsNull(UCase(Null))") W("LCase(1)"),
      "True|3|3|True|True|True|abc|94|5|5|5|True|1|"},
-    {"case_of_accented_letters", W("UCase(ChrW(228) & \"b\") = ChrW(196) & \"B\"") W("LCase(ChrW(201)) = ChrW(233)"),
-     "True|True|"},
+    {"case_of_latin_greek_and_cyrillic_letters",
+     W("UCase(ChrW(228) & \"b\") = ChrW(196) & \"B\"") W("LCase(ChrW(201)) = ChrW(233)") W("AscW(UCase(ChrW(&H101)))")
+         W("AscW(LCase(ChrW(&H139)))") W("AscW(UCase(ChrW(&H3B1)))") W("AscW(UCase(ChrW(&H3C2)))") W("AscW(LCase(ChrW(&H416)))")
+             W("AscW(UCase(ChrW(&H451)))") W("StrComp(ChrW(&H434), ChrW(&H414), vbTextCompare)") W("InStr(1, \"x\" & ChrW(&H3A9), ChrW(&H3C9), 1)"),
+     "True|True|256|314|913|931|1078|1025|0|2|"},
     {"characters_and_codes",
      W("AscW(ChrW(8364))") W("Asc(ChrW(8364))") W("AscW(Chr(128))") W("AscW(ChrW(-1))") W("Len(ChrW(65535))")
          E("ChrW(65536)") E("ChrW(-32769)") E("Chr(256)") E("Chr(-1)") E("AscW(\"\")") E("Asc(\"\")") E("Asc(Null)"),
@@ -160,9 +164,12 @@ const ScriptCase kConversions[] = {
          W("CDate(\"1/2/50\")") W("CDate(\"1/2/29\")") W("CDate(\"25/1/2003\")") W("CDate(\"Thursday, January 2, 2003\")")
              W("CDate(\"1/2/2003 1:02:03 PM\")") W("CDate(\"10:00 am\")") W("CDate(\"January 2003\")")
                  W("CDate(\"2-Jan-2003\")") W("CDate(\"2003-01-02\")") W("TypeName(CDate(Empty)) & CDate(Empty)") W("CDate(\"37623.5\")")
-                     E("CDate(\"Feb 30, 2003\")") E("CDate(\"25:00\")"),
+                     W("CDate(\"13/12/14\")") W("CDate(\"1993-13-7\")") W("CDate(\"6/27/49\")") W("CDate(\"6/27/50\")")
+                         W("CDate(\"1/2/2003 14:00 AM\")") W("CDate(\"0 PM\")") W("CDate(\"Sep 2, 2003\")")
+                             E("CDate(\"Sept 2, 2003\")") E("CDate(\"2:17 a\")") E("CDate(\"Feb 30, 2003\")") E("CDate(\"25:00\")"),
      "1/2/2003|1:30:00 PM|1/2/2003 12:00:00 PM|1/2/2003|1/2/2003|1/2/1950|1/2/2029|1/25/2003|1/2/2003|"
-     "1/2/2003 1:02:03 PM|10:00:00 AM|1/1/2003|1/2/2003|1/2/2003|Date12:00:00 AM|1/2/2003 12:00:00 PM|13|13|"},
+     "1/2/2003 1:02:03 PM|10:00:00 AM|1/1/2003|1/2/2003|1/2/2003|Date12:00:00 AM|1/2/2003 12:00:00 PM|12/14/2013|7/13/1993|"
+     "6/27/2049|6/27/1950|1/2/2003 2:00:00 PM|12:00:00 PM|9/2/2003|13|13|13|13|"},
 };
 INSTANTIATE_TEST_SUITE_P(Conversions, Builtin, testing::ValuesIn(kConversions), caseName);
 
@@ -205,12 +212,12 @@ const ScriptCase kDates[] = {
          W("DateSerial(30, 1, 1)") W("DateSerial(100, 1, 1)") W("DateSerial(2003, -1, 35)") W("TimeSerial(25, 0, 0)")
              W("TimeSerial(12, -1, 0)") W("TimeSerial(0, 0, -1)") W("TimeSerial(1, 2, 3)") W("TypeName(TimeSerial(1, 2, 3))")
                  E("DateSerial(10000, 1, 1)") E("DateSerial(Null, 1, 1)"),
-     "1/1/2004|12/31/2002|1/1/1999|1/1/2029|1/1/1930|1/1/100|12/5/2002|12/31/1899 1:00:00 AM|11:59:00 AM|"
+     "1/1/2004|12/31/2002|1/1/1999|1/1/2029|1/1/2030|1/1/100|12/5/2002|12/31/1899 1:00:00 AM|11:59:00 AM|"
      "12/29/1899 11:59:59 PM|1:02:03 AM|Date|5|94|"},
     {"datevalue_timevalue",
      W("DateValue(\"January 2, 2003\")") W("DateValue(\"1/2/2003 10:00\")") W("DateValue(\"2 Jan 2003\")")
          W("DateValue(CDate(\"1/2/2003 10:00:00 AM\"))") W("TimeValue(\"1:02:03 PM\")") W("TimeValue(\"13:02\")")
-             W("TimeValue(\"1/2/2003 10:00\")") W("TimeValue(\"1 PM\")") E("DateValue(\"x\")") E("TimeValue(\"13 PM\")"),
+             W("TimeValue(\"1/2/2003 10:00\")") W("TimeValue(\"1 PM\")") E("DateValue(\"x\")") E("TimeValue(\"25:00\")"),
      "1/2/2003|1/2/2003|1/2/2003|1/2/2003|1:02:03 PM|1:02:00 PM|10:00:00 AM|1:00:00 PM|13|13|"},
     {"weekday_and_names",
      W("Weekday(CDate(\"1/1/2005\"))") W("Weekday(CDate(\"1/1/2005\"), vbMonday)") W("Weekday(CDate(\"1/1/2005\"), 0)") W("Weekday(CDate(\"12/30/1899\"))")
@@ -241,8 +248,8 @@ const ScriptCase kFormats[] = {
     {"currency_and_percent",
      W("FormatCurrency(1234.5)") W("FormatCurrency(-1234.5)") W("FormatCurrency(-1234.5, 2, -2, 0)") W("FormatCurrency(0.5, 0)")
          W("FormatCurrency(1234.5, -1, 0, -1, 0)") W("FormatPercent(0.5)") W("FormatPercent(-0.12345, 1)")
-             W("FormatPercent(1.5, 0, -2, -1)") W("FormatPercent(0.0005, 1)"),
-     "$1,234.50|($1,234.50)|-$1,234.50|$1|$1234.50|50.00%|-12.3%|150%|0.1%|"},
+             W("FormatPercent(1.5, 0, -2, -1)") W("FormatPercent(0.0005, 1)") W("FormatPercent(-7.928, 1, -2, -1)"),
+     "$1,234.50|($1,234.50)|-$1,234.50|$1|$1234.50|50.00%|-12.3%|150%|0.1%|(792.8)%|"},
     {"formatdatetime",
      W("FormatDateTime(CDate(\"1/2/2003 13:04:05\"))") W("FormatDateTime(CDate(\"1/2/2003 13:04:05\"), vbLongDate)")
          W("FormatDateTime(CDate(\"1/2/2003 13:04:05\"), vbShortDate)") W("FormatDateTime(CDate(\"1/2/2003 13:04:05\"), vbLongTime)")
@@ -276,8 +283,8 @@ const ScriptCase kTests[] = {
                          W("AscW(vbFormFeed) & \" \" & AscW(vbVerticalTab)") W("vbOKCancel & vbYes & vbCritical & vbInformation"),
      "255 Long|16777215|16711680|17Integer|10|230|140|-10-2Integer|8 8192 17 9|-2147221504 Long|210|12 11|161664|"},
     {"no_dialogs_on_a_server", E("MsgBox(\"hi\")") E("InputBox(\"name?\")") E("GetObject(\"x.doc\")")
-         "MsgBox \"hi\", vbOKOnly",
-     "70|70|429||t.vbs:16:1: error 70: Permission denied: 'MsgBox'"},
+         E("LoadPicture(\"x.bmp\")") "MsgBox \"hi\", vbOKOnly",
+     "70|70|429|445||t.vbs:21:1: error 70: Permission denied: 'MsgBox'"},
     {"constants_are_not_assignable", "vbRed = 1", "|t.vbs:1:1: error 501: Illegal assignment: 'vbRed'"},
 };
 INSTANTIATE_TEST_SUITE_P(Tests, Builtin, testing::ValuesIn(kTests), caseName);
@@ -296,7 +303,7 @@ const ScriptCase kDictionary[] = {
          W("d.Count") W("Join(d.Keys) & \"!\""),
      "w,y,z|1,2,3|w,z|0|!|"},
     {"keys_of_several_types",
-     "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add 1, \"one\"\nd.Add \"1\", \"text\"\nSet o = CreateObject(\"VBScript.RegExp\")\nd.Add o, \"obj\"\n"
+     "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add 1, \"one\"\nd.Add \"1\", \"text\"\nSet o = New RegExp\nd.Add o, \"obj\"\n"
      W("d(1.0)") W("d(CByte(1))") W("d(\"1\")") W("d(o)") W("d.Count"),
      "one|one|text|obj|3|"},
     {"compare_mode",
@@ -324,17 +331,17 @@ INSTANTIATE_TEST_SUITE_P(Dictionary, Builtin, testing::ValuesIn(kDictionary), ca
 
 const ScriptCase kRegExp[] = {
     {"execute_global_with_submatches",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"(\\w)(\\d+)\"\nre.Global = True\nSet ms = re.Execute(\"a12 b3 cc\")\n"
+     "Set re = New RegExp\nre.Pattern = \"(\\w)(\\d+)\"\nre.Global = True\nSet ms = re.Execute(\"a12 b3 cc\")\n"
      W("ms.Count") W("ms(0).FirstIndex & \":\" & ms(0).Length & \":\" & ms(0).Value") W("ms(1).SubMatches(1)")
          W("ms(1).SubMatches.Count") W("ms.Item(1).Value") W("TypeName(re) & \" \" & TypeName(ms) & \" \" & TypeName(ms(0))"),
      "2|0:3:a12|3|2|b3|IRegExp2 IMatchCollection2 IMatch2|"},
     {"objects_give_built_ins_their_default_value",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"b+\"\nSet ms = re.Execute(\"abbc\")\nSet m = ms(0)\n"
+     "Set re = New RegExp\nre.Pattern = \"b+\"\nSet ms = re.Execute(\"abbc\")\nSet m = ms(0)\n"
      W("Len(m) & UCase(m) & CStr(m)") W("TypeName(m) & VarType(re) & IsObject(m) & IsNumeric(re) & IsEmpty(re)") E("Len(Nothing)")
          E("Len(CreateObject(\"Scripting.Dictionary\"))"),
      "2BBbb|IMatch29TrueFalseFalse|91|450|"},
     {"for_each_over_matches_and_submatches",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"(\\w)(\\d)\"\nre.Global = True\n"
+     "Set re = New RegExp\nre.Pattern = \"(\\w)(\\d)\"\nre.Global = True\n"
      "For Each m In re.Execute(\"a1 b2\")\nFor Each s In m.SubMatches\nResponse.Write s\nNext\n"
      "Response.Write \"/\" & m & \";\"\nNext\n" W("re.Execute(\"c3\")(0).SubMatches(1)"),
      "a1/a1;b2/b2;3|"},
@@ -343,26 +350,31 @@ const ScriptCase kRegExp[] = {
          W("re.Replace(\"a1b2\", \"#\")") "re.Global = True\n" W("re.Replace(\"a1b2\", \"#\")"),
      "1|a#b2|a#b#|"},
     {"replace_references",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"(\\w+)@(\\w+)\"\nre.Global = True\n"
+     "Set re = New RegExp\nre.Pattern = \"(\\w+)@(\\w+)\"\nre.Global = True\n"
      W("re.Replace(\"joe@site\", \"$2 at $1 [$&] $$ $3 $0\")") W("re.Replace(\"x joe@site y\", \"<$`|$'>\")"),
      "site at joe [joe@site] $ $3 $0|x <x | y> y|"},
     {"options",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"^b$\"\n" W("re.Test(\"a\" & vbLf & \"b\")") "re.Multiline = True\n"
+     "Set re = New RegExp\nre.Pattern = \"^b$\"\n" W("re.Test(\"a\" & vbLf & \"b\")") "re.Multiline = True\n"
      W("re.Test(\"a\" & vbLf & \"b\")") "re.Pattern = \"ABC\"\n" W("re.Test(\"xabc\")") "re.IgnoreCase = True\n"
          W("re.Test(\"xabc\")") W("re.Pattern & re.IgnoreCase & re.Global & re.Multiline"),
      "False|True|False|True|ABCTrueFalseTrue|"},
-    {"dollar_only_at_the_end", "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"a$\"\n" W("re.Test(\"a\" & vbLf)") W("re.Test(\"ba\")"),
+    {"dollar_only_at_the_end", "Set re = New RegExp\nre.Pattern = \"a$\"\n" W("re.Test(\"a\" & vbLf)") W("re.Test(\"ba\")"),
      "False|True|"},
-    {"empty_matches_move_on", "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"x*\"\nre.Global = True\n" W("re.Replace(\"abc\", \"-\")")
+    {"empty_matches_move_on", "Set re = New RegExp\nre.Pattern = \"x*\"\nre.Global = True\n" W("re.Replace(\"abc\", \"-\")")
          W("re.Execute(\"abc\").Count"),
      "-a-b-c-|4|"},
     {"unmatched_group_is_empty",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"(a)|(b)\"\nSet ms = re.Execute(\"b\")\nSet m = ms(0)\n" W("IsEmpty(m.SubMatches(0))")
+     "Set re = New RegExp\nre.Pattern = \"(a)|(b)\"\nSet ms = re.Execute(\"b\")\nSet m = ms(0)\n" W("IsEmpty(m.SubMatches(0))")
          W("m.SubMatches(1)") W("re.Replace(\"b\", \"[$1]\")"),
      "True|b|[]|"},
-    {"ecmascript_escapes", "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"\\u0041\\x42[^]\"\n" W("re.Test(\"AB\" & vbLf)"), "True|"},
+    {"text_beyond_ascii",
+     "Set re = New RegExp\nre.IgnoreCase = True\nre.Pattern = ChrW(228) & ChrW(1076)\n"
+     W("re.Test(ChrW(196) & ChrW(1044))") "re.Pattern = \"\\w\"\n" W("re.Test(ChrW(228))") "re.Pattern = \"b\"\n"
+         W("re.Execute(ChrW(55357) & ChrW(56832) & \"ab\")(0).FirstIndex") W("re.Replace(ChrW(55357) & \"b\", \"x\") = ChrW(55357) & \"x\""),
+     "True|False|3|True|"},
+    {"ecmascript_escapes", "Set re = New RegExp\nre.Pattern = \"\\u0041\\x42[^]\"\n" W("re.Test(\"AB\" & vbLf)"), "True|"},
     {"pattern_errors",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nOn Error Resume Next\nre.Pattern = \"(a\"\nre.Test \"a\"\nResponse.Write Err.Number & \"|\"\n"
+     "Set re = New RegExp\nOn Error Resume Next\nre.Pattern = \"(a\"\nre.Test \"a\"\nResponse.Write Err.Number & \"|\"\n"
      "Err.Clear\nre.Pattern = \"[a\"\nre.Test \"a\"\nResponse.Write Err.Number & \"|\"\nErr.Clear\nre.Pattern = \"a**\"\n"
      "re.Test \"a\"\nResponse.Write Err.Number & \" \" & Err.Description & \"|\"\nErr.Clear\nre.Pattern = \"[z-a]\"\n"
      "re.Test \"a\"\nResponse.Write Err.Number & \"|\"\nErr.Clear\nre.Pattern = \"a{2,1}\"\nre.Test \"a\"\n"
@@ -370,9 +382,11 @@ const ScriptCase kRegExp[] = {
      "x = m(0)\nResponse.Write Err.Number & \"|\"",
      "5020|5019|5018 Unexpected quantifier|5021|5017 Syntax error in regular expression|5|"},
     {"lines_of_crlf_text",
-     "Set re = CreateObject(\"VBScript.RegExp\")\nre.Pattern = \"^b$\"\nre.Multiline = True\n"
+     "Set re = New RegExp\nre.Pattern = \"^b$\"\nre.Multiline = True\n"
      W("re.Test(\"a\" & vbCrLf & \"b\" & vbCrLf)") W("re.Test(\"a\" & vbCr & \"b\")"),
      "True|True|"},
+    {"a_script_class_of_the_name_comes_first",
+     "Class RegExp\nPublic Pattern\nEnd Class\nSet re = New RegExp\nre.Pattern = \"x\"\n" W("TypeName(re)"), "RegExp|"},
     {"unknown_progid", "Set x = CreateObject(\"No.Such\")",
      "|t.vbs:1:9: error 429: ActiveX component can't create object: 'No.Such'"},
 };
