@@ -93,7 +93,6 @@ int AtomicOutput::publish(mode_t mode)
     // A write that failed earlier leaves only the stream's error flag; errno
     // still tells why, as nothing since has failed.
     if (stream_ && (std::fflush(stream_) != 0 || std::ferror(stream_))) err = errno ? errno : EIO;
-    if (!err && ::fsync(fd_) != 0) err = errno;
     if (!err && ::fchmod(fd_, mode) != 0) err = errno;
     int closed = stream_ ? (std::fclose(stream_) == 0 ? 0 : errno) : closeDescriptor(fd_);
     stream_ = nullptr;

@@ -15,10 +15,11 @@
  * The temporary, ".kanvo-<12 hex digits>.tmp" in the target's folder, is
  * created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW: never an existing file,
  * a link or a FIFO that someone planted), readable by its owner only until it
- * is published; a taken name makes a new one. Publishing flushes the data to
- * disk before the rename, so that after a crash too the name holds a whole
- * file, and gives the file the mode a new file would get (0666 less the
- * umask) unless told otherwise.
+ * is published; a taken name makes a new one. Publishing renames the whole
+ * temporary over the target, so a reader sees the old file or the new one,
+ * never a part; it does not sync to disk (that would only add durability
+ * across a power loss, at a cost on every save). It gives the file the mode
+ * a new file would get (0666 less the umask) unless told otherwise.
  *
  * A target that exists and is not a regular file (a folder, a device, a FIFO,
  * a socket) is refused without being touched. A symbolic link at the target
@@ -59,8 +60,8 @@ public:
     // A stdio stream over the descriptor, made at the first call and owned
     // here; nullptr (errno set) when it cannot be made.
     FILE* stream();
-    // Flushes the stream if there is one, syncs the data to disk, sets mode,
-    // closes and renames over the target. On failure the temporary is removed.
+    // Flushes the stream if there is one, sets mode, closes and renames
+    // over the target. On failure the temporary is removed.
     int publish(mode_t mode);
     int publish() { return publish(newFileMode()); }
     // Closes and removes the temporary, if any: the target stays as it was.

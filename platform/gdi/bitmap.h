@@ -8,6 +8,7 @@
 
 #include "platform/gdi/gdi_object.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -19,7 +20,9 @@ struct Bitmap : GdiObject {
     int32_t width = 1;
     int32_t height = 1;
     std::unique_ptr<uint32_t[]> pixels; // null: nothing to draw on
-    uint32_t selectedIn = 0;            // the context holding it, 0 for none (rules lock)
+    // The context holding it, 0 for none: set under mutex, cleared by the
+    // context that lets it go. Not kept for the stock bitmap.
+    std::atomic<uint32_t> selectedIn{0};
 };
 
 // The largest surface CreateSurfaceBitmap makes, in pixels per side and in

@@ -48,15 +48,16 @@ HDC newContext(bool screen, HWND window)
 // Deselects everything and frees the context's handle.
 BOOL freeContext(HDC hdc, const std::shared_ptr<DeviceContext>& dc)
 {
-    std::lock_guard lock(handleTable().rulesLock());
-    if (!handleTable().remove(hdc)) {
+    std::lock_guard lock(dc->mutex);
+    if (dc->deleted || !handleTable().remove(hdc)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    dc->deleted = true;
     if (dc->bitmap && !dc->bitmap->stock) dc->bitmap->selectedIn = 0;
-    if (dc->pen) --dc->pen->selectedCount;
-    if (dc->brush) --dc->brush->selectedCount;
-    if (dc->font) --dc->font->selectedCount;
+    if (dc->pen && !dc->pen->stock) --dc->pen->selectedCount;
+    if (dc->brush && !dc->brush->stock) --dc->brush->selectedCount;
+    if (dc->font && !dc->font->stock) --dc->font->selectedCount;
     dc->bitmap.reset();
     dc->pen.reset();
     dc->brush.reset();
@@ -70,7 +71,7 @@ bool drawState(HDC hdc, DrawState& out)
 {
     auto dc = findObject<DeviceContext>(hdc);
     if (!dc) return false;
-    std::lock_guard lock(handleTable().rulesLock());
+    std::lock_guard lock(dc->mutex);
     out.bitmap = dc->bitmap;
     out.pen = dc->pen;
     out.brush = dc->brush;
@@ -127,7 +128,7 @@ int32_t SetBkMode(HDC hdc, int32_t mode)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::lock_guard lock(handleTable().rulesLock());
+    std::lock_guard lock(dc->mutex);
     int32_t previous = dc->bkMode;
     dc->bkMode = mode;
     return previous;
@@ -137,7 +138,7 @@ COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
     auto dc = findObject<DeviceContext>(hdc);
     if (!dc) return CLR_INVALID;
-    std::lock_guard lock(handleTable().rulesLock());
+    std::lock_guard lock(dc->mutex);
     COLORREF previous = dc->textColor;
     dc->textColor = color;
     return previous;
@@ -147,7 +148,7 @@ COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
     auto dc = findObject<DeviceContext>(hdc);
     if (!dc) return CLR_INVALID;
-    std::lock_guard lock(handleTable().rulesLock());
+    std::lock_guard lock(dc->mutex);
     COLORREF previous = dc->bkColor;
     dc->bkColor = color;
     return previous;

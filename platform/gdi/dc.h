@@ -4,9 +4,9 @@
  * screen contexts (from GetDC) have no pixels, so drawing on them succeeds and
  * changes nothing.
  *
- * A context is used by one thread at a time (its owner's); the selection
- * fields change only under the handle table's rules lock, and drawing calls
- * take a snapshot of them under that lock.
+ * A context is used by one thread at a time (its owner's); its fields change
+ * only under its own lock (GdiObject::mutex), and drawing calls take a
+ * snapshot of them under that lock.
  */
 #ifndef KANVO_PLATFORM_GDI_DC_H
 #define KANVO_PLATFORM_GDI_DC_H
@@ -43,7 +43,7 @@ struct DeviceContext : GdiObject {
     POINT position{0, 0};
 };
 
-// What a drawing call needs from its context, taken under the rules lock.
+// What a drawing call needs from its context, taken under its lock.
 struct DrawState {
     std::shared_ptr<DeviceContext> dc;
     std::shared_ptr<Bitmap> bitmap; // null or pixel-less: nothing to draw on

@@ -140,7 +140,7 @@ BOOL MoveToEx(HDC hdc, int32_t x, int32_t y, POINT* previous)
 {
     auto dc = findObject<DeviceContext>(hdc);
     if (!dc) return FALSE;
-    std::lock_guard lock(handleTable().rulesLock());
+    std::lock_guard lock(dc->mutex);
     if (previous) *previous = dc->position;
     dc->position = POINT{x, y};
     return TRUE;
@@ -154,7 +154,7 @@ BOOL LineTo(HDC hdc, int32_t x, int32_t y)
     if (!drawState(hdc, st)) return FALSE;
     POINT from;
     {
-        std::lock_guard lock(handleTable().rulesLock());
+        std::lock_guard lock(st.dc->mutex);
         from = st.dc->position;
         st.dc->position = POINT{x, y};
     }

@@ -1,4 +1,4 @@
-// The handle table: slots with reuse counters behind one mutex.
+// The handle table: lock-free lookups, slots handed out by shards.
 #include "platform/gdi/handle_table.h"
 
 #include "platform/gdi/gdi.h"
@@ -12,51 +12,92 @@ constexpr uint32_t kReuseShift = 24;
 constexpr size_t kMinFree = 1024;
 } // namespace
 
+HandleTable::~HandleTable()
+{
+    for (auto& chunk : chunks_) delete[] chunk.load();
+}
+
 uint32_t HandleTable::makeHandle(uint32_t index, ObjectType type, uint8_t reuse)
 {
     return (index + 1) | uint32_t(type) << kTypeShift | uint32_t(reuse) << kReuseShift;
 }
 
-uint32_t HandleTable::add(std::shared_ptr<GdiObject> object)
+// Threads take home shards in turn, so up to kShards threads each have one.
+uint32_t HandleTable::homeShard()
 {
-    std::lock_guard lock(mutex_);
-    uint32_t index;
-    // Freed slots wait in a queue and the table grows while fewer than
-    // kMinFree wait, so a stale handle meets its slot's reuse counter again
-    // only after many thousands of other deletions.
-    if (freeSlots_.size() >= kMinFree || (!freeSlots_.empty() && slots_.size() >= kMaxSlots)) {
-        index = freeSlots_.front();
-        freeSlots_.pop_front();
-    } else {
-        if (slots_.size() >= kMaxSlots) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return 0;
-        }
-        index = uint32_t(slots_.size());
-        slots_.emplace_back();
-    }
-    Slot& slot = slots_[index];
-    ObjectType type = object->type;
-    slot.object = std::move(object);
-    ++live_;
-    return makeHandle(index, type, slot.reuse);
+    static std::atomic<uint32_t> next{0};
+    thread_local const uint32_t shard = next.fetch_add(1, std::memory_order_relaxed) % kShards;
+    return shard;
 }
 
-const HandleTable::Slot* HandleTable::slotOf(uint32_t handle) const
+HandleTable::Slot* HandleTable::slotAt(uint32_t index) const
 {
-    uint32_t index = (handle & ((1u << kIndexBits) - 1)) - 1;
-    if (index >= slots_.size()) return nullptr;
-    const Slot& slot = slots_[index];
-    if (!slot.object || makeHandle(index, slot.object->type, slot.reuse) != handle) return nullptr;
-    return &slot;
+    Slot* chunk = chunks_[index / kChunkSlots].load(std::memory_order_acquire);
+    return chunk ? &chunk[index % kChunkSlots] : nullptr;
+}
+
+// The slot at index, making its chunk if no shard has yet.
+HandleTable::Slot* HandleTable::makeSlot(uint32_t index)
+{
+    std::atomic<Slot*>& chunk = chunks_[index / kChunkSlots];
+    Slot* made = chunk.load(std::memory_order_acquire);
+    if (!made) {
+        Slot* fresh = new Slot[kChunkSlots];
+        if (chunk.compare_exchange_strong(made, fresh, std::memory_order_acq_rel))
+            made = fresh;
+        else
+            delete[] fresh; // another shard made it first
+    }
+    return &made[index % kChunkSlots];
+}
+
+// Shard s holds the slot indexes s, s + kShards, s + 2 kShards, ...
+uint32_t HandleTable::addIn(Shard& shard, uint32_t shardIndex, std::shared_ptr<GdiObject>& object)
+{
+    std::lock_guard lock(shard.mutex);
+    const bool full = shardIndex + shard.made * kShards >= kMaxSlots;
+    uint32_t index;
+    // Freed slots wait in a queue and the shard grows while fewer than
+    // kMinFree wait, so a stale handle meets its slot's reuse counter again
+    // only after many thousands of other deletions.
+    if (shard.freeSlots.size() >= kMinFree || (!shard.freeSlots.empty() && full)) {
+        index = shard.freeSlots.front();
+        shard.freeSlots.pop_front();
+    } else {
+        if (full) return 0;
+        index = shardIndex + shard.made * kShards;
+        ++shard.made;
+    }
+    Slot& slot = *makeSlot(index);
+    const uint32_t handle = makeHandle(index, object->type, slot.reuse);
+    slot.object.store(std::move(object), std::memory_order_release);
+    slot.handle.store(handle, std::memory_order_release);
+    live_.fetch_add(1, std::memory_order_relaxed);
+    return handle;
+}
+
+uint32_t HandleTable::add(std::shared_ptr<GdiObject> object)
+{
+    const uint32_t home = homeShard();
+    // Another shard only when the home shard is full.
+    for (uint32_t i = 0; i < kShards; ++i) {
+        const uint32_t s = (home + i) % kShards;
+        if (uint32_t handle = addIn(shards_[s], s, object)) return handle;
+    }
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
 }
 
 std::shared_ptr<GdiObject> HandleTable::find(uint32_t handle, ObjectType type) const
 {
-    {
-        std::lock_guard lock(mutex_);
-        const Slot* slot = slotOf(handle);
-        if (slot && (type == ObjectType::Any || slot->object->type == type)) return slot->object;
+    const uint32_t index = (handle & ((1u << kIndexBits) - 1)) - 1;
+    if (index < kMaxSlots && (type == ObjectType::Any || uint32_t(type) == (handle >> kTypeShift & 0xF))) {
+        const Slot* slot = slotAt(index);
+        if (slot && slot->handle.load(std::memory_order_acquire) == handle) {
+            auto object = slot->object.load(std::memory_order_acquire);
+            // Checked again: the slot may have been freed and reused since.
+            if (object && slot->handle.load(std::memory_order_acquire) == handle) return object;
+        }
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -64,24 +105,20 @@ std::shared_ptr<GdiObject> HandleTable::find(uint32_t handle, ObjectType type) c
 
 bool HandleTable::remove(uint32_t handle)
 {
+    const uint32_t index = (handle & ((1u << kIndexBits) - 1)) - 1;
+    if (index >= kMaxSlots) return false;
+    Slot* slot = slotAt(index);
+    if (!slot) return false;
     std::shared_ptr<GdiObject> dying; // released outside the lock
-    std::lock_guard lock(mutex_);
-    const Slot* found = slotOf(handle);
-    if (!found) return false;
-    uint32_t index = uint32_t(found - slots_.data());
-    Slot& slot = slots_[index];
-    dying = std::move(slot.object);
-    slot.object.reset();
-    slot.reuse = uint8_t(slot.reuse == 255 ? 1 : slot.reuse + 1);
-    freeSlots_.push_back(index);
-    --live_;
+    Shard& shard = shards_[index % kShards];
+    std::lock_guard lock(shard.mutex);
+    if (slot->handle.load(std::memory_order_relaxed) != handle) return false;
+    slot->handle.store(0, std::memory_order_release);
+    dying = slot->object.exchange(nullptr, std::memory_order_acq_rel);
+    slot->reuse = uint8_t(slot->reuse == 255 ? 1 : slot->reuse + 1);
+    shard.freeSlots.push_back(index);
+    live_.fetch_sub(1, std::memory_order_relaxed);
     return true;
-}
-
-size_t HandleTable::liveCount() const
-{
-    std::lock_guard lock(mutex_);
-    return live_;
 }
 
 HandleTable& handleTable()

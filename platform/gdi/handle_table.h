@@ -8,23 +8,36 @@
  *
  * Layout: bits 0..19 slot index + 1, bits 20..23 type, bits 24..31 reuse
  * counter (1..255, never 0, so no handle is 0 or 0xFFFFFFFF).
+ *
+ * Lookups take no lock: a slot publishes its live handle in an atomic and
+ * its object in an atomic shared pointer, and a lookup checks the handle
+ * before and after taking the object. Slots are handed out by shards, each
+ * with its own lock and free queue; a thread makes its objects in a shard of
+ * its own, so threads making and deleting objects at once do not meet.
+ * Slots live in fixed chunks that never move or go away.
  */
 #ifndef KANVO_PLATFORM_GDI_HANDLE_TABLE_H
 #define KANVO_PLATFORM_GDI_HANDLE_TABLE_H
 
 #include "platform/gdi/gdi_object.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace gdi {
 
 class HandleTable {
 public:
     static constexpr uint32_t kMaxSlots = (1u << 20) - 1;
+
+    HandleTable() = default;
+    HandleTable(const HandleTable&) = delete;
+    HandleTable& operator=(const HandleTable&) = delete;
+    ~HandleTable();
 
     // A new handle for object, or 0 with ERROR_NOT_ENOUGH_MEMORY set when
     // the table is full.
@@ -34,25 +47,33 @@ public:
     std::shared_ptr<GdiObject> find(uint32_t handle, ObjectType type) const;
     // Frees the slot: the handle becomes stale. False when it was not live.
     bool remove(uint32_t handle);
-    size_t liveCount() const;
-
-    // One lock for object rules that span several objects (selection,
-    // deletion); held only for bookkeeping, never while drawing.
-    std::mutex& rulesLock() { return rulesMutex_; }
+    size_t liveCount() const { return live_.load(std::memory_order_relaxed); }
 
 private:
-    struct Slot {
-        std::shared_ptr<GdiObject> object;
-        uint8_t reuse = 1;
-    };
-    static uint32_t makeHandle(uint32_t index, ObjectType type, uint8_t reuse);
-    const Slot* slotOf(uint32_t handle) const;
+    static constexpr uint32_t kShards = 16;
+    static constexpr uint32_t kChunkSlots = 4096;
+    static constexpr uint32_t kChunks = (kMaxSlots + kChunkSlots - 1) / kChunkSlots;
 
-    mutable std::mutex mutex_;
-    std::mutex rulesMutex_;
-    std::vector<Slot> slots_;
-    std::deque<uint32_t> freeSlots_;
-    size_t live_ = 0;
+    struct Slot {
+        std::atomic<uint32_t> handle{0}; // the live handle, 0 while free
+        std::atomic<std::shared_ptr<GdiObject>> object;
+        uint8_t reuse = 1; // guarded by the slot's shard lock
+    };
+    struct alignas(64) Shard {
+        std::mutex mutex;
+        std::deque<uint32_t> freeSlots;
+        uint32_t made = 0; // slots of this shard handed out so far
+    };
+
+    static uint32_t makeHandle(uint32_t index, ObjectType type, uint8_t reuse);
+    static uint32_t homeShard();
+    uint32_t addIn(Shard& shard, uint32_t shardIndex, std::shared_ptr<GdiObject>& object);
+    Slot* slotAt(uint32_t index) const;
+    Slot* makeSlot(uint32_t index);
+
+    std::array<Shard, kShards> shards_;
+    std::array<std::atomic<Slot*>, kChunks> chunks_{};
+    std::atomic<size_t> live_{0};
 };
 
 HandleTable& handleTable();

@@ -81,20 +81,38 @@ BOOL GetSurfacePixels(HBITMAP handle, SurfacePixels* out)
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle)
 {
-    // Looked up under the rules lock, so that a concurrent DeleteObject
-    // either wins (the handle is dead here) or sees the selection.
-    std::lock_guard lock(handleTable().rulesLock());
     auto dc = findObject<DeviceContext>(hdc);
     if (!dc) return 0;
     auto object = handleTable().find(handle, ObjectType::Any);
     if (!object) return 0;
+    switch (object->type) {
+    case ObjectType::Pen:
+    case ObjectType::Brush:
+    case ObjectType::Font: break;
+    case ObjectType::Bitmap:
+        if (dc->screen) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        break;
+    default: SetLastError(ERROR_INVALID_HANDLE); return 0;
+    }
+    // The context's lock, then the object's: a concurrent DeleteObject of
+    // either comes first (it is marked deleted here) or sees the selection.
+    std::lock_guard dcLock(dc->mutex);
+    std::unique_lock objectLock(object->mutex, std::defer_lock);
+    if (!object->stock) objectLock.lock();
+    if (dc->deleted || object->deleted) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
     auto swapIn = [&](auto& slot, auto& slotHandle, auto typed) -> HGDIOBJ {
         HGDIOBJ previous = slotHandle;
         if (previous == handle) return previous;
-        if (slot) --slot->selectedCount;
+        if (slot && !slot->stock) --slot->selectedCount;
         slot = typed;
         slotHandle = handle;
-        ++object->selectedCount;
+        if (!object->stock) ++object->selectedCount;
         return previous;
     };
     switch (object->type) {
@@ -102,25 +120,20 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle)
     case ObjectType::Brush: return swapIn(dc->brush, dc->brushHandle, std::static_pointer_cast<const Brush>(object));
     case ObjectType::Font:
         return swapIn(dc->font, dc->fontHandle, std::static_pointer_cast<const FontObject>(object));
-    case ObjectType::Bitmap: {
+    default: { // a bitmap
         auto bitmap = std::static_pointer_cast<Bitmap>(object);
-        if (dc->screen) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-        }
         if (dc->bitmapHandle == handle) return handle;
         if (!bitmap->stock && bitmap->selectedIn != 0) {
             SetLastError(ERROR_BUSY); // selected into another context
             return 0;
         }
         HGDIOBJ previous = dc->bitmapHandle;
-        if (dc->bitmap) dc->bitmap->selectedIn = 0;
+        if (dc->bitmap && !dc->bitmap->stock) dc->bitmap->selectedIn = 0;
         if (!bitmap->stock) bitmap->selectedIn = hdc;
         dc->bitmap = bitmap;
         dc->bitmapHandle = handle;
         return previous;
     }
-    default: SetLastError(ERROR_INVALID_HANDLE); return 0;
     }
 }
 
@@ -133,17 +146,19 @@ BOOL DeleteObject(HGDIOBJ handle)
         return FALSE;
     }
     if (object->stock) return TRUE;
-    std::lock_guard lock(handleTable().rulesLock());
+    std::lock_guard lock(object->mutex);
+    if (object->deleted) { // deleted meanwhile by another thread
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     bool selected = object->selectedCount > 0;
     if (object->type == ObjectType::Bitmap) selected = static_cast<Bitmap&>(*object).selectedIn != 0;
     if (selected) {
         SetLastError(ERROR_BUSY);
         return FALSE;
     }
-    if (!handleTable().remove(handle)) { // deleted meanwhile by another thread
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    object->deleted = true;
+    handleTable().remove(handle);
     return TRUE;
 }
 

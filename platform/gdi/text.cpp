@@ -117,7 +117,7 @@ BOOL TextOutA(HDC hdc, int32_t x, int32_t y, const char* text, int32_t count)
     int32_t bkMode;
     COLORREF textColor, bkColor;
     {
-        std::lock_guard lock(handleTable().rulesLock());
+        std::lock_guard lock(st.dc->mutex);
         bkMode = st.dc->bkMode;
         textColor = st.dc->textColor;
         bkColor = st.dc->bkColor;
