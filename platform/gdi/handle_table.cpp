@@ -1,4 +1,4 @@
-// The handle table: lock-free lookups, slots handed out by shards.
+// The handle table: slots handed out by shards, stock lookups without a lock.
 #include "platform/gdi/handle_table.h"
 
 #include "platform/gdi/gdi.h"
@@ -22,11 +22,11 @@ uint32_t HandleTable::makeHandle(uint32_t index, ObjectType type, uint8_t reuse)
     return (index + 1) | uint32_t(type) << kTypeShift | uint32_t(reuse) << kReuseShift;
 }
 
-// Threads take home shards in turn, so up to kShards threads each have one.
+// Threads take the shards other than the stock one in turn.
 uint32_t HandleTable::homeShard()
 {
     static std::atomic<uint32_t> next{0};
-    thread_local const uint32_t shard = next.fetch_add(1, std::memory_order_relaxed) % kShards;
+    thread_local const uint32_t shard = next.fetch_add(1, std::memory_order_relaxed) % kStockShard;
     return shard;
 }
 
@@ -70,7 +70,7 @@ uint32_t HandleTable::addIn(Shard& shard, uint32_t shardIndex, std::shared_ptr<G
     }
     Slot& slot = *makeSlot(index);
     const uint32_t handle = makeHandle(index, object->type, slot.reuse);
-    slot.object.store(std::move(object), std::memory_order_release);
+    slot.object = std::move(object);
     slot.handle.store(handle, std::memory_order_release);
     live_.fetch_add(1, std::memory_order_relaxed);
     return handle;
@@ -78,11 +78,15 @@ uint32_t HandleTable::addIn(Shard& shard, uint32_t shardIndex, std::shared_ptr<G
 
 uint32_t HandleTable::add(std::shared_ptr<GdiObject> object)
 {
-    const uint32_t home = homeShard();
-    // Another shard only when the home shard is full.
-    for (uint32_t i = 0; i < kShards; ++i) {
-        const uint32_t s = (home + i) % kShards;
-        if (uint32_t handle = addIn(shards_[s], s, object)) return handle;
+    if (object->stock) {
+        if (uint32_t handle = addIn(shards_[kStockShard], kStockShard, object)) return handle;
+    } else {
+        const uint32_t home = homeShard();
+        // Another shard only when the home shard is full.
+        for (uint32_t i = 0; i < kStockShard; ++i) {
+            const uint32_t s = (home + i) % kStockShard;
+            if (uint32_t handle = addIn(shards_[s], s, object)) return handle;
+        }
     }
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
@@ -92,11 +96,14 @@ std::shared_ptr<GdiObject> HandleTable::find(uint32_t handle, ObjectType type) c
 {
     const uint32_t index = (handle & ((1u << kIndexBits) - 1)) - 1;
     if (index < kMaxSlots && (type == ObjectType::Any || uint32_t(type) == (handle >> kTypeShift & 0xF))) {
-        const Slot* slot = slotAt(index);
-        if (slot && slot->handle.load(std::memory_order_acquire) == handle) {
-            auto object = slot->object.load(std::memory_order_acquire);
-            // Checked again: the slot may have been freed and reused since.
-            if (object && slot->handle.load(std::memory_order_acquire) == handle) return object;
+        if (const Slot* slot = slotAt(index)) {
+            if (index % kShards == kStockShard) {
+                // A stock slot's object is set before its handle and stays.
+                if (slot->handle.load(std::memory_order_acquire) == handle) return slot->object;
+            } else {
+                std::lock_guard lock(shards_[index % kShards].mutex);
+                if (slot->handle.load(std::memory_order_relaxed) == handle) return slot->object;
+            }
         }
     }
     SetLastError(ERROR_INVALID_HANDLE);
@@ -106,15 +113,16 @@ std::shared_ptr<GdiObject> HandleTable::find(uint32_t handle, ObjectType type) c
 bool HandleTable::remove(uint32_t handle)
 {
     const uint32_t index = (handle & ((1u << kIndexBits) - 1)) - 1;
-    if (index >= kMaxSlots) return false;
+    if (index >= kMaxSlots || index % kShards == kStockShard) return false; // stock objects stay
     Slot* slot = slotAt(index);
     if (!slot) return false;
     std::shared_ptr<GdiObject> dying; // released outside the lock
     Shard& shard = shards_[index % kShards];
     std::lock_guard lock(shard.mutex);
     if (slot->handle.load(std::memory_order_relaxed) != handle) return false;
-    slot->handle.store(0, std::memory_order_release);
-    dying = slot->object.exchange(nullptr, std::memory_order_acq_rel);
+    slot->handle.store(0, std::memory_order_relaxed);
+    dying = std::move(slot->object);
+    slot->object.reset();
     slot->reuse = uint8_t(slot->reuse == 255 ? 1 : slot->reuse + 1);
     shard.freeSlots.push_back(index);
     live_.fetch_sub(1, std::memory_order_relaxed);

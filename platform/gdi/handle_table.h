@@ -9,12 +9,13 @@
  * Layout: bits 0..19 slot index + 1, bits 20..23 type, bits 24..31 reuse
  * counter (1..255, never 0, so no handle is 0 or 0xFFFFFFFF).
  *
- * Lookups take no lock: a slot publishes its live handle in an atomic and
- * its object in an atomic shared pointer, and a lookup checks the handle
- * before and after taking the object. Slots are handed out by shards, each
- * with its own lock and free queue; a thread makes its objects in a shard of
- * its own, so threads making and deleting objects at once do not meet.
- * Slots live in fixed chunks that never move or go away.
+ * Slots are handed out by shards, each with its own lock and free queue; a
+ * thread makes its objects in a shard of its own, so threads making, finding
+ * and deleting their objects at once do not meet. Stock objects, which every
+ * thread uses and which never go away, have a shard of their own that
+ * lookups read without a lock: a slot there publishes its handle in an
+ * atomic after its object and never changes again. Slots live in fixed
+ * chunks that never move or go away.
  */
 #ifndef KANVO_PLATFORM_GDI_HANDLE_TABLE_H
 #define KANVO_PLATFORM_GDI_HANDLE_TABLE_H
@@ -51,13 +52,15 @@ public:
 
 private:
     static constexpr uint32_t kShards = 16;
+    static constexpr uint32_t kStockShard = kShards - 1;
     static constexpr uint32_t kChunkSlots = 4096;
     static constexpr uint32_t kChunks = (kMaxSlots + kChunkSlots - 1) / kChunkSlots;
 
     struct Slot {
-        std::atomic<uint32_t> handle{0}; // the live handle, 0 while free
-        std::atomic<std::shared_ptr<GdiObject>> object;
-        uint8_t reuse = 1; // guarded by the slot's shard lock
+        // The live handle, 0 while free; written under the shard lock.
+        std::atomic<uint32_t> handle{0};
+        std::shared_ptr<GdiObject> object; // guarded by the shard lock (stock: set once)
+        uint8_t reuse = 1;                 // guarded by the shard lock
     };
     struct alignas(64) Shard {
         std::mutex mutex;
@@ -71,7 +74,7 @@ private:
     Slot* slotAt(uint32_t index) const;
     Slot* makeSlot(uint32_t index);
 
-    std::array<Shard, kShards> shards_;
+    mutable std::array<Shard, kShards> shards_;
     std::array<std::atomic<Slot*>, kChunks> chunks_{};
     std::atomic<size_t> live_{0};
 };
