@@ -52,11 +52,19 @@ if(TARGET kanvo)
     install(FILES ${CMAKE_BINARY_DIR}/cmake/KanvoConfig.cmake ${CMAKE_BINARY_DIR}/cmake/KanvoConfigVersion.cmake
             DESTINATION ${kanvoPackageDir})
 
-    # kanvo.pc names the prefix the tree is installed under, which
-    # cmake --install --prefix may change after configuration: it is written
-    # at install time.
+    # kanvo.pc finds the prefix from its own folder (${pcfiledir}, which
+    # pkg-config fills in), so the tree may move after installation; with a
+    # library folder given as an absolute path it names the prefix the tree
+    # is installed under, which cmake --install --prefix may change after
+    # configuration: it is written at install time.
+    set(kanvoPcPrefix "\\\${CMAKE_INSTALL_PREFIX}")
+    if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+        file(RELATIVE_PATH kanvoPcUp "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+        string(REGEX REPLACE "/$" "" kanvoPcUp "${kanvoPcUp}")
+        set(kanvoPcPrefix "\\\${pcfiledir}/${kanvoPcUp}")
+    endif()
     install(CODE "
-        set(KANVO_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+        set(KANVO_PC_PREFIX \"${kanvoPcPrefix}\")
         set(KANVO_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
         set(KANVO_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
         set(KANVO_PC_VERSION \"${PROJECT_VERSION}\")
