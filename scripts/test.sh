@@ -31,7 +31,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$
 # their binaries are built.
 echo "== concurrency tests under ThreadSanitizer"
 tsan_targets=(gdi_tests text_font_tests component_tests converter_tests gifwriter_tests automation_runtime_test picture_tests
-    files_tests)
+    server_load_test kanvo_host kanvo KANVjpeg GIFwrite files_tests)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKANVO_SANITIZE_THREADS=ON -DKANVO_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
