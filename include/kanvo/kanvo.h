@@ -4,14 +4,15 @@
  * Kanvo is an automation server: libkanvo.so hands out objects of the class
  * ctlKanvo, which a program reaches late bound through IDispatch (member
  * names, dispatch identifiers, VARIANT arguments) or through the dual
- * interface _ctlKanvo (a table of operations, one per member). This header
- * declares, with the binary layout of the published automation ABI on
- * 64-bit Linux:
+ * interfaces _ctlKanvo and _ctlKanvo2 (tables of operations, one per
+ * member). This header declares, with the binary layout of the published
+ * automation ABI on 64-bit Linux:
  *   - the ABI types: HRESULT, GUID, BSTR, VARIANT, SAFEARRAY, DISPPARAMS,
  *     EXCEPINFO, and the interfaces IUnknown, IClassFactory, IDispatch,
- *     IErrorInfo, ICreateErrorInfo, ISupportErrorInfo and _ctlKanvo;
- *   - the identifiers: the type library, the class, its interface and the
- *     dispatch identifier of every member;
+ *     IErrorInfo, ICreateErrorInfo, ISupportErrorInfo, _ctlKanvo and
+ *     _ctlKanvo2;
+ *   - the identifiers: the type library, the class, its two interfaces and
+ *     the dispatch identifier of every member;
  *   - the entry points that libkanvo.so, libKANVjpeg.so and libGIFwrite.so
  *     export.
  * In C++ an interface is an abstract class whose virtual operations are
