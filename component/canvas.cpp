@@ -38,7 +38,7 @@ void ctlKanvo::State::deleteMemoryDC()
 HRESULT ctlKanvo::kanvLoadImage(BSTR* imageName)
 {
     if (!imageName) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         std::u16string_view name = kanvo::viewOf(*imageName);
         // A NUL inside the name would cut it short and open another file.
         if (name.find(u'\0') != std::u16string_view::npos) return raiseError(KANVO_E_FILENOTFOUND, u"File not found");
@@ -60,7 +60,7 @@ HRESULT ctlKanvo::kanvLoadImage(BSTR* imageName)
 // context. The picture lives on through surfaceHandle until the next load.
 HRESULT ctlKanvo::kanvClearBuffer()
 {
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (s.memoryDC) {
             callEntry(gdi32::SelectObject, s.memoryDC, s.surfaceBitmap());
@@ -78,7 +78,7 @@ HRESULT ctlKanvo::kanvClearBuffer()
 // The two names are never read.
 HRESULT ctlKanvo::kanvCopyBMP(BSTR*, BSTR*)
 {
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (!s.guardPasses()) return S_OK;
         s.replaceMemoryDC();

@@ -28,7 +28,7 @@ ctlKanvo::~ctlKanvo()
 HRESULT ctlKanvo::get_scratchPath(BSTR* result)
 {
     if (!result) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         *result = kanvo::newBstr(state_->scratchPath);
         return S_OK;
     });
@@ -36,12 +36,13 @@ HRESULT ctlKanvo::get_scratchPath(BSTR* result)
 
 HRESULT ctlKanvo::put_scratchPath(BSTR value)
 {
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         state_->scratchPath = kanvo::viewOf(value);
         return S_OK;
     });
 }
 
+// A constant: it touches no state, so it needs no lock.
 HRESULT ctlKanvo::kanvVersion(int16_t* result)
 {
     if (!result) return E_POINTER;

@@ -10,6 +10,7 @@
 #define KANVO_COMPONENT_KANVO_STATE_H
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "component/binding/entries.h"
@@ -18,6 +19,7 @@
 #include "component/picture.h"
 
 struct ctlKanvo::State {
+    std::mutex lock; // held by every member's body (runMethod)
     std::u16string scratchPath = u"C:\\";
     HGDIOBJ previousObject = 0;
     HPEN currentPen = 0;

@@ -1,14 +1,25 @@
 /*
- * The edge of every method: the body runs inside runMethod, which turns what
- * the body throws into the failing HRESULT the caller gets. A binding
- * failure has already set its error information; running out of memory
- * raises the runtime's "Out of memory". Nothing is thrown across the
- * interface. A null pointer where the interface asks for an argument's
- * address is refused with E_POINTER before the body runs (anyNull).
+ * The edge of every method: the body runs inside runMethod, which holds the
+ * object's lock and turns what the body throws into the failing HRESULT the
+ * caller gets. A binding failure has already set its error information;
+ * running out of memory raises the runtime's "Out of memory". Nothing is
+ * thrown across the interface. A null pointer where the interface asks for
+ * an argument's address is refused with E_POINTER before the body runs
+ * (anyNull).
+ *
+ * The lock: an object is meant for one thread at a time (the class is
+ * registered apartment-threaded), but nothing makes a caller keep to that,
+ * and two calls at once would race on the picture and the memory context.
+ * So calls on one object queue up behind its lock, whether they come through
+ * IDispatch::Invoke, the dual interface or C++: misuse is slow, never
+ * unsafe. Objects have a lock each and share nothing, so calls on different
+ * objects never wait for each other. No body calls another member, so the
+ * lock is never taken twice by one thread.
  */
 #ifndef KANVO_COMPONENT_METHOD_GUARD_H
 #define KANVO_COMPONENT_METHOD_GUARD_H
 
+#include <mutex>
 #include <new>
 
 #include "component/binding/binding_table.h"
@@ -26,9 +37,10 @@ bool anyNull(P*... pointers)
 }
 
 template <typename Body>
-HRESULT runMethod(Body&& body) noexcept
+HRESULT runMethod(std::mutex& objectLock, Body&& body) noexcept
 {
     try {
+        const std::lock_guard hold(objectLock);
         return body();
     } catch (const binding::BindingFailure& failure) {
         return failure.code;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <unistd.h>
 
 #include "component/name_generator.h"
@@ -12,6 +14,21 @@ namespace kanvo {
 namespace {
 
 std::atomic<uint64_t> seedCounter{0};
+
+std::mutex queuedMutex;
+std::deque<uint32_t> queuedNumbers;
+std::atomic<bool> anyQueued{false};
+
+bool takeQueued(uint32_t* number)
+{
+    if (!anyQueued.load(std::memory_order_acquire)) return false;
+    std::lock_guard<std::mutex> lock(queuedMutex);
+    if (queuedNumbers.empty()) return false;
+    *number = queuedNumbers.front();
+    queuedNumbers.pop_front();
+    anyQueued = !queuedNumbers.empty();
+    return true;
+}
 
 } // namespace
 
@@ -32,7 +49,16 @@ double NameGenerator::next()
 
 uint32_t NameGenerator::nextFileNumber()
 {
+    uint32_t queued;
+    if (takeQueued(&queued)) return queued;
     return static_cast<uint32_t>(std::floor(next() * 100000000.0));
+}
+
+void queueFileNumbersForTests(std::initializer_list<uint32_t> numbers)
+{
+    std::lock_guard<std::mutex> lock(queuedMutex);
+    queuedNumbers.insert(queuedNumbers.end(), numbers.begin(), numbers.end());
+    anyQueued = !queuedNumbers.empty();
 }
 
 } // namespace kanvo

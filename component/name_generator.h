@@ -8,6 +8,7 @@
 #define KANVO_COMPONENT_NAME_GENERATOR_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 
 namespace kanvo {
@@ -18,12 +19,17 @@ public:
     void reseedFromClock();
     // The next value r of the generator, 0 <= r < 1.
     double next();
-    // floor(next() x 100,000,000).
+    // floor(next() x 100,000,000), or the next of the numbers queued for
+    // tests.
     uint32_t nextFileNumber();
 
 private:
     std::mt19937_64 engine_{0};
 };
+
+// For tests: the next file numbers that any generator in the process hands
+// out, in this order, before drawing its own again.
+void queueFileNumbersForTests(std::initializer_list<uint32_t> numbers);
 
 } // namespace kanvo
 

@@ -36,7 +36,8 @@ PictureRef loadPicture(const std::string& path, HRESULT* failure)
     // be thrown through the loader's frames.
     binding::gdi32::DeleteObject.function();
     auto allocate = [&made](int32_t width, int32_t height, int32_t* strideBytes) -> uint32_t* {
-        made = CreateSurfaceBitmap(width, height);
+        // The loader writes every pixel of a picture it returns.
+        made = CreateSurfaceBitmapUnfilled(width, height);
         SurfacePixels surface{};
         if (!made || !GetSurfacePixels(made, &surface)) return nullptr;
         *strideBytes = surface.strideBytes;

@@ -2,7 +2,7 @@
  * ReturnPath's rule, and the method itself.
  */
 #include "component/bstr_text.h"
-#include "component/ctl_kanvo.h"
+#include "component/kanvo_state.h"
 #include "component/method_guard.h"
 #include "component/return_path.h"
 #include "platform/automation/error_info.h"
@@ -24,7 +24,7 @@ std::optional<size_t> directoryLength(std::u16string_view fullName)
 HRESULT ctlKanvo::ReturnPath(BSTR* fullName, BSTR* result)
 {
     if (!fullName || !result) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         *result = nullptr;
         std::u16string_view name = kanvo::viewOf(*fullName);
         std::optional<size_t> length = kanvo::directoryLength(name);

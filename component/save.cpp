@@ -1,21 +1,31 @@
 /*
- * kanvSaveImage: the surface goes to a temporary 24-bit BMP file in the
- * output file's directory, the converter (a name ending in "JPG", any case)
- * or the GIF writer (any other name) turns it into the output file, and the
- * temporary file is deleted.
+ * kanvSaveImage: the surface goes to a temporary 24-bit BMP file beside the
+ * output file, the converter (a name ending in "JPG", any case) or the GIF
+ * writer (any other name) turns it into the output file, and the temporary
+ * file is deleted.
  *
  * File names cross to the converter and the GIF writer as 8-bit text in the
- * system's file-name encoding, UTF-8 (the form kanvLoadImage opens too), and
- * the temporary file is made, handed over and deleted under exactly those
- * bytes, so all three name the same file.
+ * system's file-name encoding, UTF-8 (the form kanvLoadImage opens too).
  *
- * The temporary file is created exclusively (never an existing file or a
- * link), readable by its owner only; a taken name makes us draw again, a
- * bounded number of times. A failure from the name's extension to the
- * deletion is not the caller's: it goes to a two-line error log (the error's
- * number, then the last library error) in KANVO_ERROR_DIR (else TMPDIR,
- * else /tmp), read at each save. Only a log that cannot be written fails
- * the method. The platform has no beep, so a failure makes no sound.
+ * Others may be able to write the output's folder (a shared upload folder),
+ * so nothing is opened there by a name they could swap:
+ * - a name that exists and is not a regular file (a folder, a FIFO, a
+ *   device) is refused before anything is made; a link there is replaced by
+ *   the converter, never followed (platform/files/atomic_output.h);
+ * - the temporary BMP file, digits + ".bmp", lives in a private folder made
+ *   for the save beside the output (0700, so on its file system), created
+ *   exclusively and readable by its owner only; the converters get a name
+ *   that reaches it through the folder's descriptor, and the folder goes
+ *   with everything in it on every path (platform/files/private_folder.h);
+ * - the converters publish the output whole or not at all.
+ *
+ * A failure from the name's extension to the deletion is not the caller's:
+ * it goes to a two-line error log (the error's number, then the last
+ * library error) in KANVO_ERROR_DIR (else TMPDIR, else /tmp), read at each
+ * save. The log is a new file, created exclusively (never an existing file,
+ * a link or a FIFO; a taken name makes us draw again), readable by its owner
+ * only. Only a log that cannot be written fails the method. The platform
+ * has no beep, so a failure makes no sound.
  */
 #include <cerrno>
 #include <cstdlib>
@@ -28,6 +38,8 @@
 #include "component/method_guard.h"
 #include "component/return_path.h"
 #include "component/save_errors.h"
+#include "platform/files/atomic_output.h"
+#include "platform/files/private_folder.h"
 #include "platform/picture/picture_file.h"
 
 using namespace binding;
@@ -42,9 +54,12 @@ int32_t saveErrorOf(int error)
         return kSavePathNotFound;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
         return kSaveDiskFull;
     case ENOMEM:
         return kSaveOutOfMemory;
+    case ENAMETOOLONG:
+        return kSaveBadFileName;
     default:
         return kSavePathFileAccess;
     }
@@ -57,6 +72,9 @@ namespace {
 using namespace kanvo;
 
 constexpr int kNameDraws = 64;
+// What convertJPEG and BMPTOGIF return when the output is written.
+constexpr int32_t kJpegWritten = 243;
+constexpr int32_t kGifWritten = 1;
 
 // Closes a descriptor on every way out.
 class Descriptor {
@@ -115,59 +133,51 @@ bool isJpegName(std::u16string_view name)
     return upper == u"JPG";
 }
 
-// Creates the temporary file: scratchPath + digits + ".bmp", drawing a new
-// number while the name is taken. Returns the descriptor or -1 with *error.
-int createTemporary(ctlKanvo::State& s, const std::string& directory, std::string* name, int32_t* error)
-{
-    for (int draw = 0; draw < kNameDraws; ++draw) {
-        *name = directory + std::to_string(s.names.nextFileNumber()) + ".bmp";
-        int fd = ::open(name->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) {
-            *error = saveErrorOf(errno);
-            return -1;
-        }
-    }
-    *error = kSaveFileExists;
-    return -1;
-}
-
-// Writes the picture into the temporary file; on failure the partial file
-// is removed.
-bool writeTemporary(int fdNumber, const std::string& name, const Picture& picture, int32_t* error)
+// Writes the picture into the temporary file, which the private folder
+// takes away whatever happens.
+bool writeTemporary(int fdNumber, const Picture& picture, int32_t* error)
 {
     Descriptor fd(fdNumber);
     SurfacePixels surface{};
-    bool written = false;
     if (!picture.pixels(&surface)) {
         *error = kSaveInvalidPicture;
-    } else {
-        errno = 0;
-        written = picture::writeBmp24(fd.get(), surface.width, surface.height, surface.pixels, surface.strideBytes);
-        if (written) written = fd.close();
-        if (!written) *error = saveErrorOf(errno);
+        return false;
     }
-    if (!written) ::unlink(name.c_str());
+    errno = 0;
+    bool written = picture::writeBmp24(fd.get(), surface.width, surface.height, surface.pixels, surface.strideBytes);
+    if (written) written = fd.close();
+    if (!written) *error = saveErrorOf(errno);
     return written;
 }
 
-// The call into the converter or the GIF writer; both names may come back
-// changed.
-void convert(bool jpeg, std::string* temporary, std::string* output)
+// The save error for a conversion that reported failure, from the errno the
+// converter left: a converter that gives no reason, or says its input
+// cannot be converted (a JPEG is at most 65,500 pixels a side), could not
+// take the picture.
+int32_t conversionError()
 {
+    int reason = static_cast<int>(loader::lastLibraryError());
+    return reason == 0 || reason == EINVAL ? kSaveInvalidPicture : saveErrorOf(reason);
+}
+
+// The call into the converter or the GIF writer: 0, or the number of the
+// error it reported. The output name may come back changed; the temporary's
+// name may too, but only the file we made is ever deleted.
+int32_t convert(bool jpeg, const std::string& temporary, std::string* output)
+{
+    bool converted;
     if (jpeg) {
-        std::string temporaryText = *temporary;
+        std::string temporaryText = temporary;
         std::string outputText = *output;
-        callEntry(kanvjpeg::convertJPEG, temporaryText.data(), outputText.data());
-        *temporary = temporaryText.c_str();
+        converted = callEntry(kanvjpeg::convertJPEG, temporaryText.data(), outputText.data()) == kJpegWritten;
         *output = outputText.c_str();
     } else {
-        ByteBstr temporaryText(*temporary);
+        ByteBstr temporaryText(temporary);
         ByteBstr outputText(*output);
-        callEntry(gifwrite::BMPTOGIF, temporaryText.address(), outputText.address());
-        *temporary = temporaryText.bytes();
+        converted = callEntry(gifwrite::BMPTOGIF, temporaryText.address(), outputText.address()) == kGifWritten;
         *output = outputText.bytes();
     }
+    return converted ? 0 : conversionError();
 }
 
 // Steps from the extension to the deletion. Returns 0, or the number of the
@@ -183,17 +193,21 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
         // A NUL would cut the names short and make, convert and delete
         // other files than the ones named.
         if (name.find(u'\0') != std::u16string_view::npos) return kSaveBadFileName;
-        std::string temporary;
-        int32_t error = 0;
-        int fd = createTemporary(s, toUtf8(s.scratchPath), &temporary, &error);
-        if (fd < 0) return error;
-        if (!writeTemporary(fd, temporary, *picture, &error)) return error;
         // The converters take file names as the system spells them: UTF-8,
         // the same form kanvLoadImage opens.
         std::string output = toUtf8(name);
-        convert(jpeg, &temporary, &output);
+        if (int refused = files::checkReplaceable(output.c_str())) return saveErrorOf(refused);
+        files::PrivateFolder folder;
+        if (int failed = folder.create(output)) return failed == EEXIST ? kSaveFileExists : saveErrorOf(failed);
+        std::string temporary = std::to_string(s.names.nextFileNumber()) + ".bmp";
+        int fd = -1;
+        int32_t error = 0;
+        if (int failed = folder.createFile(temporary, &fd)) return saveErrorOf(failed);
+        if (!writeTemporary(fd, *picture, &error)) return error;
+        error = convert(jpeg, folder.pathOf(temporary), &output);
         replaceBstr(imageName, fromUtf8(output));
-        if (::unlink(temporary.c_str()) != 0) return errno == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;
+        if (error) return error;
+        if (int failed = folder.removeFile(temporary)) return failed == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;
         return 0;
     } catch (const BindingFailure& failure) {
         // The save takes this error itself: its error information must not
@@ -224,16 +238,22 @@ HRESULT raiseFileError(int error)
     return raiseError(runtimeCode(number), text);
 }
 
-// Writes "a" + digits + ".err": the error's number, then the last library
-// error, one per line. A log that cannot be written fails the method.
+// Writes a new "a" + digits + ".err": the error's number, then the last
+// library error, one per line. A log that cannot be written fails the
+// method.
 HRESULT writeErrorLog(ctlKanvo::State& s, int32_t number)
 {
     uint32_t libraryError = loader::lastLibraryError();
     std::string directory = errorLogDirectory();
     if (directory.back() != '/') directory += '/';
-    std::string path = directory + "a" + std::to_string(s.names.nextFileNumber()) + ".err";
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return raiseFileError(errno);
+    int opened = -1;
+    for (int draw = 0; draw < kNameDraws && opened < 0; ++draw) {
+        std::string path = directory + "a" + std::to_string(s.names.nextFileNumber()) + ".err";
+        opened = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (opened < 0 && errno != EEXIST) return raiseFileError(errno);
+    }
+    if (opened < 0) return raiseError(runtimeCode(kSaveFileExists), u"File already exists");
+    Descriptor fd(opened);
     std::string text = std::to_string(number) + "\n" + std::to_string(libraryError) + "\n";
     size_t done = 0;
     while (done < text.size()) {
@@ -251,7 +271,7 @@ HRESULT writeErrorLog(ctlKanvo::State& s, int32_t number)
 HRESULT ctlKanvo::kanvSaveImage(BSTR* imageName)
 {
     if (!imageName) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         std::u16string_view name = kanvo::viewOf(*imageName);
         std::optional<size_t> directory = kanvo::directoryLength(name);

@@ -12,15 +12,15 @@ namespace kanvo {
 
 enum SaveError : int32_t {
     kSaveOutOfMemory = 7,       // "Out of memory"
-    kSaveBadFileName = 52,      // the name holds a NUL, which no file name can
+    kSaveBadFileName = 52,      // the name holds a NUL, or a part longer than a file name can be
     kSaveFileNotFound = 53,     // a library, or the temporary file at its deletion, not found
-    kSaveFileExists = 58,       // every temporary name drawn was taken
-    kSaveDiskFull = 61,         // no room for the temporary file
-    kSavePathFileAccess = 75,   // the temporary file cannot be made, written or deleted
+    kSaveFileExists = 58,       // no free name for the save's private folder, or for the log
+    kSaveDiskFull = 61,         // no room for the temporary or the output file
+    kSavePathFileAccess = 75,   // a file cannot be made, written or deleted, or the output name is not a regular file
     kSavePathNotFound = 76,     // the output file's directory does not exist
     kSaveNoPicture = 91,        // nothing loaded: no picture to save
     kSaveEntryNotFound = 453,   // the library has no such entry point
-    kSaveInvalidPicture = 481,  // the picture's pixels cannot be read
+    kSaveInvalidPicture = 481,  // the picture's pixels cannot be read, or the converter cannot take them
 };
 
 // The save error for a failed file operation's errno.

@@ -75,7 +75,7 @@ private:
 template <typename Draw>
 HRESULT drawShape(ctlKanvo::State& state, int32_t penColor, int32_t fillColor, int16_t hollow, Draw draw)
 {
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state.lock, [&] {
         if (!state.guardPasses()) return S_OK;
         state.selectSurface();
         DrawingTools tools(state, state.memoryDC);
@@ -93,7 +93,7 @@ HRESULT ctlKanvo::kanvDrawLine(int16_t* tx1, int16_t* ty1, int16_t* tx2, int16_t
                                int32_t* penColor)
 {
     if (anyNull(tx1, ty1, tx2, ty2, thick, penColor)) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (!s.guardPasses()) return S_OK;
         s.selectSurface();
@@ -156,7 +156,7 @@ HRESULT ctlKanvo::kanvDrawRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y
 HRESULT ctlKanvo::kanvFloodFill(int16_t* X1, int16_t* Y1, int32_t* fillColor, int32_t* replaceColor)
 {
     if (anyNull(X1, Y1, fillColor, replaceColor)) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (!s.guardPasses()) return S_OK;
         s.selectSurface();

@@ -95,7 +95,7 @@ HRESULT measure(ctlKanvo::State& s, BSTR* outStr, const FontArguments& font, SIZ
 HRESULT measureMember(ctlKanvo::State& s, BSTR* outStr, const FontArguments& font, int32_t SIZE::*side,
                       int32_t* result)
 {
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(s.lock, [&] {
         SIZE size;
         *result = 0;
         HRESULT hr = measure(s, outStr, font, &size);
@@ -127,7 +127,7 @@ HRESULT ctlKanvo::kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, in
                                int16_t* strikeout, int16_t* tx, int16_t* ty, int32_t*)
 {
     if (anyNull(outStr, outFont, outSize, italic, underline, strikeout, tx, ty)) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (!s.guardPasses()) return S_OK;
         s.selectSurface();
@@ -146,7 +146,7 @@ HRESULT ctlKanvo::kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, in
 HRESULT ctlKanvo::kanvSetTextMode(int16_t* textmode)
 {
     if (!textmode) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (!s.guardPasses()) return S_OK;
         s.selectSurface();
@@ -158,7 +158,7 @@ HRESULT ctlKanvo::kanvSetTextMode(int16_t* textmode)
 HRESULT ctlKanvo::kanvSetTextColor(int32_t* textColor)
 {
     if (!textColor) return E_POINTER;
-    return kanvo::runMethod([&] {
+    return kanvo::runMethod(state_->lock, [&] {
         State& s = *state_;
         if (!s.guardPasses()) return S_OK;
         s.selectSurface();

@@ -12,9 +12,11 @@
 constexpr int32_t kConvertOk = 243;
 constexpr int32_t kConvertFailed = 1;
 
-// Opens both files, converts and closes both files on every path. Keeps no
-// state between calls, so calls on several threads are independent. A null
-// name of either file fails before anything is opened.
+// Opens both files, converts and closes both files on every path; the JPEG
+// file replaces outputName only when it is complete, and a failure leaves
+// outputName as it was, with errno telling why. Keeps no state between
+// calls, so calls on several threads are independent. A null name of either
+// file fails before anything is opened.
 int32_t runConversion(const char* inputName, const char* outputName);
 
 // Reads the first byte to choose the reader, then pushes it back.

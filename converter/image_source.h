@@ -33,9 +33,12 @@ struct ImageSource {
 constexpr JDIMENSION kMaxJpegDimension = 65500;
 
 // Raises libjpeg's own "Maximum supported image dimension" error when a
-// non-empty image exceeds what the compressor accepts, so that a tiny file
-// cannot make a reader allocate for a huge one. Empty images are left to the
-// compressor, which names them as such when compression starts.
+// non-empty image exceeds what the compressor accepts, and the converter's
+// CVT_ERR_TOO_MANY_PIXELS when it has more pixels than the pixel limit
+// (KANVO_MAX_PIXELS, the picture loader's setting), so that a tiny file
+// cannot make a reader allocate, or the compressor work, for a huge one.
+// Readers call it before they request any image memory. Empty images are
+// left to the compressor, which names them as such when compression starts.
 void refuseOversizedImage(j_compress_ptr cinfo, JDIMENSION width, JDIMENSION height);
 
 // Reads exactly count bytes or raises JERR_INPUT_EOF.

@@ -1,8 +1,11 @@
 // Byte reading shared by the readers: exact reads and skips that raise
-// libjpeg's end-of-input error, and the dimension guard.
+// libjpeg's end-of-input error, and the size guard.
 #include "converter/image_source.h"
 
 #include <jerror.h>
+
+#include "converter/messages.h"
+#include "platform/picture/pixel_limit.h"
 
 void readInputBytes(j_compress_ptr cinfo, FILE* file, void* destination, size_t count)
 {
@@ -24,4 +27,6 @@ void refuseOversizedImage(j_compress_ptr cinfo, JDIMENSION width, JDIMENSION hei
     if (width == 0 || height == 0) return;
     if (width > kMaxJpegDimension || height > kMaxJpegDimension)
         ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxJpegDimension);
+    // Both sides are at most 65500 here, so the product fits 64 bits.
+    if (uint64_t(width) * height > picture::maxPixels()) ERREXIT2(cinfo, CVT_ERR_TOO_MANY_PIXELS, width, height);
 }

@@ -1,6 +1,8 @@
 // The converter's message table and its error exit.
 #include "converter/messages.h"
 
+#include <cerrno>
+
 const char* const converterMessageTable[CVT_LAST_CODE - CVT_FIRST_CODE + 1] = {
     nullptr,
     "Unsupported BMP colormap format",
@@ -33,6 +35,7 @@ const char* const converterMessageTable[CVT_LAST_CODE - CVT_FIRST_CODE + 1] = {
     "ungetc failed",
     "Unrecognized input file format",
     "Unsupported output file format",
+    "Image of %ux%u pixels is over the pixel limit (KANVO_MAX_PIXELS)",
     nullptr,
 };
 
@@ -47,6 +50,7 @@ void converterErrorExit(j_common_ptr cinfo)
 {
     // The manager outlives the object: it lives in runConversion's frame.
     ConverterErrorManager* manager = reinterpret_cast<ConverterErrorManager*>(cinfo->err);
+    manager->systemError = errno;
     (*cinfo->err->output_message)(cinfo);
     jpeg_destroy(cinfo);
     std::longjmp(manager->returnPoint, 1);

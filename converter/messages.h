@@ -1,7 +1,7 @@
 // The converter's own message codes, which extend libjpeg's, and the error
 // manager that carries a failed conversion back to the driver.
 //
-// Codes 1000 to 1031 are looked up in converterMessageTable by libjpeg's
+// Codes 1000 to 1032 are looked up in converterMessageTable by libjpeg's
 // standard format_message once the table is installed. Several texts are
 // raised by nothing; they keep their places so every other code keeps its
 // number.
@@ -44,18 +44,21 @@ enum ConverterMessageCode {
     CVT_ERR_UNGETC,
     CVT_ERR_UNRECOGNIZED_INPUT,
     CVT_ERR_UNSUPPORTED_OUTPUT,
+    CVT_ERR_TOO_MANY_PIXELS, // the picture is over the pixel limit (KANVO_MAX_PIXELS)
     CVT_LAST_CODE,
 };
 
-// Entry i is the text of code 1000 + i; 1000 and 1031 have none, so
+// Entry i is the text of code 1000 + i; 1000 and 1032 have none, so
 // format_message reports them as bogus codes.
 extern const char* const converterMessageTable[CVT_LAST_CODE - CVT_FIRST_CODE + 1];
 
 // The error manager of one conversion: libjpeg's standard one plus the point
-// in runConversion that converterErrorExit jumps back to.
+// in runConversion that converterErrorExit jumps back to, and errno as the
+// error was raised (for a failed read or write, the system's reason).
 struct ConverterErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf returnPoint;
+    int systemError = 0;
 };
 
 // Writes the error's text, destroys the compression object (the readers'

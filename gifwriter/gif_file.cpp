@@ -3,21 +3,18 @@
 // stdio flag found only at close.
 #include "gifwriter/gif_file.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <sys/random.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <new>
+
+#include "platform/files/atomic_output.h"
 
 namespace gifwriter {
 namespace {
 
-constexpr int kTemporaryAttempts = 100;
 constexpr size_t kBufferBytes = 64 * 1024;
 
 class OutputFile {
@@ -68,40 +65,6 @@ int writeToGif(GifFileType* gif, const GifByteType* bytes, int count)
     return count >= 0 && output->put(bytes, size_t(count)) ? count : 0;
 }
 
-std::string directoryOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-uint64_t randomBits()
-{
-    uint64_t bits = 0;
-    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == ssize_t(sizeof bits)) return bits;
-    // No entropy yet: the exclusive create still keeps names apart.
-    static std::atomic<uint64_t> counter{0};
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return (uint64_t(now.tv_nsec) << 20) ^ (uint64_t(getpid()) << 40) ^ counter.fetch_add(1);
-}
-
-// Creates a new file beside path, never opening an existing one; returns its
-// descriptor and name, or -1 with errno set.
-int createTemporary(const std::string& path, std::string& temporary)
-{
-    const std::string directory = directoryOf(path);
-    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, ".bmptogif-%012llx.tmp",
-                      static_cast<unsigned long long>(randomBits() & 0xFFFFFFFFFFFFull));
-        temporary = directory + name;
-        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 int colorMapBits(size_t colors)
 {
     int bits = 1;
@@ -143,19 +106,16 @@ int encode(int fd, const IndexedImage& image)
 
 int writeGifFile(const std::string& path, const IndexedImage& image)
 {
-    std::string temporary;
-    int fd = createTemporary(path, temporary);
-    if (fd < 0) return errno;
+    files::AtomicOutput output;
+    if (int err = output.open(path)) return err;
     int err = 0;
     try {
-        err = encode(fd, image);
+        err = encode(output.descriptor(), image);
     } catch (const std::bad_alloc&) {
         err = ENOMEM;
     }
-    if (close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && rename(temporary.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) unlink(temporary.c_str());
-    return err;
+    // Unpublished, the temporary goes with `output`.
+    return err ? err : output.publish();
 }
 
 } // namespace gifwriter

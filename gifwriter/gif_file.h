@@ -1,7 +1,8 @@
 // Writes an indexed picture as a GIF89a file through giflib's encoder. The
-// file is written under a temporary name beside the target, created
-// exclusively, and renamed over the target only when it is complete, so a
-// failure leaves no partial file and leaves an existing target untouched.
+// file is published whole (platform/files/atomic_output.h): written under an
+// exclusive temporary name beside the target and renamed over it only when
+// complete, so a failure leaves no partial file and an existing target
+// untouched, and a target that is not a regular file is refused.
 #pragma once
 
 #include "gifwriter/images.h"

@@ -38,6 +38,9 @@ ObjectFactory::ObjectFactory(std::filesystem::path componentLibrary) : component
 
 std::shared_ptr<ScriptObject> ObjectFactory::create(const std::u16string& progId)
 {
+    // The registry takes NUL-terminated names: a NUL inside would make
+    // "Kanvo.ctlKanvo" & Chr(0) & "x" read as the name before it.
+    if (progId.find(u'\0') != std::u16string::npos) throw scriptError(kErrCannotCreateObject, toUtf8(progId));
     CLSID clsid{};
     HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
     bool registered = SUCCEEDED(hr);

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
     build-essential cmake pkg-config git
     libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev
-    libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
+    libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libgd-dev libcairo2-dev imagemagick

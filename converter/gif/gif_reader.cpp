@@ -132,6 +132,7 @@ void beginInput(j_compress_ptr cinfo, ImageSource* source)
 
     reader->minCodeSize = nextFileByte(reader);
     if (reader->minCodeSize < 2 || reader->minCodeSize > 11) ERREXIT1(cinfo, CVT_ERR_GIF_CODESIZE, reader->minCodeSize);
+    refuseOversizedImage(cinfo, width, height);
 
     reader->prefixTable = static_cast<uint16_t*>(
         (*cinfo->mem->alloc_large)(common, JPOOL_IMAGE, kLzwTableSize * sizeof(uint16_t)));
@@ -146,7 +147,6 @@ void beginInput(j_compress_ptr cinfo, ImageSource* source)
     reader->atStart = 1;
     resetTable(reader);
 
-    refuseOversizedImage(cinfo, width, height);
     if (reader->interlaced) {
         // Rows of zero samples cannot be allocated; an empty image is
         // refused by the compressor before the array is used.

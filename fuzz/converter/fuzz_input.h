@@ -1,5 +1,8 @@
 // Shared by the converter's fuzz targets: the input goes to a temporary file
-// (the converter reads files by name) and is converted to /dev/null.
+// (the converter reads files by name) and is converted into a scratch
+// folder, in memory where there is a tmpfs. The output must be a file: the
+// converter refuses a device, and publishes what it writes with a synced
+// rename, which a disk would make the slowest part of a run.
 #pragma once
 
 #include <unistd.h>
@@ -8,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "converter/conversion.h"
 
@@ -17,13 +21,35 @@ namespace fuzz_converter {
 // only measure the compressor's patience or the fuzzer's memory limit.
 constexpr uint64_t kMaxFuzzPixels = uint64_t(1) << 20;
 
+// The scratch folder for the output, made once and removed at exit.
+inline std::string& outputFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+inline void removeOutputFolder()
+{
+    unlink((outputFolder() + "/out.jpg").c_str());
+    rmdir(outputFolder().c_str());
+}
+
 inline void convertBytes(const uint8_t* data, size_t size)
 {
     static char path[] = "/tmp/fuzz-kanvjpeg-XXXXXX";
     static int fd = mkstemp(path);
     if (fd < 0) std::abort();
     if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) std::abort();
-    int32_t result = runConversion(path, "/dev/null");
+    static const std::string output = [] {
+        char folder[] = "/dev/shm/fuzz-kanvjpeg-XXXXXX";
+        char fallback[] = "/tmp/fuzz-kanvjpeg-XXXXXX";
+        const char* made = mkdtemp(folder) ? folder : mkdtemp(fallback);
+        if (!made) std::abort();
+        outputFolder() = made;
+        std::atexit(removeOutputFolder);
+        return outputFolder() + "/out.jpg";
+    }();
+    int32_t result = runConversion(path, output.c_str());
     if (result != kConvertOk && result != kConvertFailed) std::abort();
 }
 

@@ -39,7 +39,9 @@ private:
     BSTR bstr_;
 };
 
-char scratchDir[] = "/tmp/fuzz_gifwriter_XXXXXX";
+// In memory where there is a tmpfs: the writer syncs what it publishes, and
+// a disk would set the pace.
+char scratchDir[] = "/dev/shm/fuzz_gifwriter_XXXXXX";
 
 void removeScratchDir()
 {
@@ -89,7 +91,10 @@ std::vector<uint8_t> bmpFrom(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (!mkdtemp(scratchDir)) abort();
+    if (!mkdtemp(scratchDir)) {
+        std::memcpy(scratchDir, "/tmp/fuzz_gifwriter_XXXXXX", sizeof "/tmp/fuzz_gifwriter_XXXXXX");
+        if (!mkdtemp(scratchDir)) abort();
+    }
     std::atexit(removeScratchDir);
     return 0;
 }

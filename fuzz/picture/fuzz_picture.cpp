@@ -17,7 +17,7 @@ const unsigned char kMagic[] = {'B', 'M'};
 #elif defined(KANVO_FUZZ_FORMAT_gif)
 const unsigned char kMagic[] = {'G', 'I', 'F', '8', '9', 'a'};
 #elif defined(KANVO_FUZZ_FORMAT_jpeg)
-const unsigned char kMagic[] = {0xFF, 0xD8, 0xFF};
+const unsigned char kMagic[] = {0xFF, 0xD8};
 #elif defined(KANVO_FUZZ_FORMAT_png)
 const unsigned char kMagic[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 #else

@@ -1,18 +1,26 @@
 /*
  * The registry directory's files (registry.h).
+ *
+ * A record names a library that creation loads into the process, so a
+ * record is only as safe as whoever can write it. As ssh does for its keys,
+ * the registry folder, its CLSID and ProgID folders and every record must
+ * belong to us (or to the superuser) and be writable by no one else, and a
+ * record must be a regular file (opened without following a link, and
+ * without waiting: a FIFO there would hang creation). Anything else is
+ * refused with a message that says why.
  */
 #include "platform/automation/registry.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/automation/guid_text.h"
+#include "platform/files/atomic_output.h"
 
 namespace automation {
 
@@ -36,6 +44,53 @@ std::string lowerCase(std::string_view text)
 fs::path classFile(const fs::path& directory, const CLSID& clsid) { return directory / "CLSID" / guidText(clsid); }
 fs::path progIdFile(const fs::path& directory, std::string_view progId) { return directory / "ProgID" / lowerCase(progId); }
 
+// Closes a descriptor on every way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Empty when info may be trusted: ours or the superuser's, and writable by
+// neither group nor others. Else why not.
+std::string distrust(const struct stat& info)
+{
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) return "owned by another user";
+    if (info.st_mode & (S_IWGRP | S_IWOTH)) return "writable by group or others";
+    return {};
+}
+
+// Opens name (relative to the folder at) as a trusted folder; a link is
+// followed only for the registry folder itself, which the setting names.
+// -1 with errno ENOENT when it is not there; -1 with a reason in why when
+// it is refused.
+int openTrustedFolder(int at, const std::string& name, bool followLink, std::string& why)
+{
+    int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    int fd = ::openat(at, name.c_str(), flags);
+    if (fd < 0) {
+        if (errno != ENOENT) why = errno == ENOTDIR || errno == ELOOP ? "not a folder" : std::strerror(errno);
+        return -1;
+    }
+    struct stat info;
+    why = ::fstat(fd, &info) == 0 ? distrust(info) : std::strerror(errno);
+    if (why.empty()) return fd;
+    ::close(fd);
+    return -1;
+}
+
+enum class Record { read, absent, refused };
+
+
 bool writeAll(int fd, const std::string& text)
 {
     size_t done = 0;
@@ -48,62 +103,79 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
-// Write to a temporary file in the same directory, flush, rename over.
+// Makes folder (mode 0755, whatever the umask gives group and others) if it
+// is not there, and checks that it may be trusted, as readers will.
+bool trustedFolder(const fs::path& folder, bool followLink, std::string& error)
+{
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        error = "cannot create " + folder.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string why;
+    Descriptor fd(openTrustedFolder(AT_FDCWD, folder.string(), followLink, why));
+    if (fd.get() >= 0) return true;
+    error = folder.string() + " refused: " + (why.empty() ? std::string(std::strerror(ENOENT)) : why);
+    return false;
+}
+
+// Writes file (registry / folder / name) whole: a temporary beside it,
+// synced, renamed over (platform/files/atomic_output.h), and the rename
+// itself made durable.
 bool writeAtomically(const fs::path& file, const std::string& text, std::string& error)
 {
+    fs::path folder = file.parent_path();
+    fs::path registry = folder.parent_path();
     std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) {
-        error = "cannot create " + file.parent_path().string() + ": " + ec.message();
+    fs::create_directories(registry.parent_path(), ec);
+    if (!trustedFolder(registry, true, error) || !trustedFolder(folder, false, error)) return false;
+    files::AtomicOutput output;
+    int err = output.open(file.string());
+    if (!err && !writeAll(output.descriptor(), text)) err = errno ? errno : EIO;
+    if (!err) err = output.publish(0644);
+    if (err) {
+        error = "cannot write " + file.string() + ": " + std::strerror(err);
         return false;
     }
-    // Unique enough for O_EXCL to settle the rest: the process, a counter
-    // and the clock.
-    static std::atomic<unsigned> counter{0};
-    auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    fs::path temporary = file;
-    temporary += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." + std::to_string(now);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot create " + temporary.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        savedErrno = errno;
-    }
-    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        if (written) savedErrno = errno;
-        error = "cannot write " + file.string() + ": " + std::strerror(savedErrno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    int dirFd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    Descriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() >= 0) ::fsync(folderFd.get());
     return true;
 }
 
-bool readFields(const fs::path& file, Fields& fields)
+// Reads directory/folder/leaf if every part of it may be trusted; why says
+// what was refused.
+Record readFields(const fs::path& directory, const char* folder, const std::string& leaf, Fields& fields,
+                  std::string& why)
 {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    auto refused = [&](const fs::path& what, const std::string& reason) {
+        why = what.string() + " refused: " + reason;
+        return Record::refused;
+    };
+    std::string reason;
+    Descriptor top(openTrustedFolder(AT_FDCWD, directory.string(), true, reason));
+    if (top.get() < 0) return reason.empty() ? Record::absent : refused(directory, reason);
+    Descriptor inner(openTrustedFolder(top.get(), folder, false, reason));
+    if (inner.get() < 0) return reason.empty() ? Record::absent : refused(directory / folder, reason);
+    fs::path file = directory / folder / leaf;
+    Descriptor fd(::openat(inner.get(), leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return Record::absent;
+        return refused(file, errno == ELOOP ? "a symbolic link" : std::strerror(errno));
+    }
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0) return refused(file, std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return refused(file, "not a regular file");
+    reason = distrust(info);
+    if (!reason.empty()) return refused(file, reason);
+
     std::string text;
     char buffer[4096];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > kMaxRecordBytes) break;
+        if (text.size() > kMaxRecordBytes) return refused(file, "larger than a record can be");
     }
-    ::close(fd);
-    if (text.size() > kMaxRecordBytes) return false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -116,7 +188,7 @@ bool readFields(const fs::path& file, Fields& fields)
         if (equals == std::string_view::npos) continue;
         fields[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1));
     }
-    return true;
+    return Record::read;
 }
 
 bool isSafeValue(const std::string& value) { return value.find_first_of("\r\n") == std::string::npos; }
@@ -194,7 +266,8 @@ HRESULT unregisterClass(const CLSID& clsid, std::string_view progId, std::string
     if (isValidProgId(progId)) {
         fs::path nameFile = progIdFile(directory, progId);
         Fields fields;
-        if (readFields(nameFile, fields)) {
+        std::string why;
+        if (readFields(directory, "ProgID", lowerCase(progId), fields, why) == Record::read) {
             auto named = parseGuid(fields["CLSID"]);
             if (named && *named == clsid && !fs::remove(nameFile, ec) && ec) {
                 error = "cannot remove " + nameFile.string() + ": " + ec.message();
@@ -216,8 +289,10 @@ HRESULT findClass(const CLSID& clsid, ClassRecord& record, std::string& error)
     if (!registryDirectory(directory, error)) return REGDB_E_CLASSNOTREG;
     fs::path file = classFile(directory, clsid);
     Fields fields;
-    if (!readFields(file, fields)) {
-        error = "class " + guidText(clsid) + " is not registered in " + directory.string();
+    std::string why;
+    Record found = readFields(directory, "CLSID", guidText(clsid), fields, why);
+    if (found != Record::read) {
+        error = found == Record::refused ? why : "class " + guidText(clsid) + " is not registered in " + directory.string();
         return REGDB_E_CLASSNOTREG;
     }
     record = ClassRecord{};
@@ -244,9 +319,11 @@ HRESULT findProgId(std::string_view progId, CLSID& clsid, std::string& error)
     fs::path directory;
     if (!registryDirectory(directory, error)) return CO_E_CLASSSTRING;
     Fields fields;
-    auto named = readFields(progIdFile(directory, progId), fields) ? parseGuid(fields["CLSID"]) : std::nullopt;
+    std::string why;
+    Record found = readFields(directory, "ProgID", lowerCase(progId), fields, why);
+    auto named = found == Record::read ? parseGuid(fields["CLSID"]) : std::nullopt;
     if (!named) {
-        error = "'" + std::string(progId) + "' is not registered in " + directory.string();
+        error = found == Record::refused ? why : "'" + std::string(progId) + "' is not registered in " + directory.string();
         return CO_E_CLASSSTRING;
     }
     clsid = *named;

@@ -6,8 +6,9 @@
  * (type and reuse counter inside each handle); a stale, foreign or wrong-type
  * handle makes a call fail and set the thread's last error.
  *
- * Beyond the classic calls, CreateSurfaceBitmap and GetSurfacePixels let the
- * picture layer make a bitmap of a given size and reach its pixels.
+ * Beyond the classic calls, CreateSurfaceBitmap (and its unfilled form) and
+ * GetSurfacePixels let the picture layer make a bitmap of a given size and
+ * reach its pixels.
  */
 #ifndef KANVO_PLATFORM_GDI_H
 #define KANVO_PLATFORM_GDI_H
@@ -116,6 +117,10 @@ typedef struct SurfacePixels {
 } SurfacePixels;
 /* A new bitmap of width x height (both >= 1), all white; 0 on failure. */
 HBITMAP CreateSurfaceBitmap(int32_t width, int32_t height);
+/* The same bitmap with its pixels left undefined, for a caller that writes
+ * every pixel before anything reads one (the picture loader decodes straight
+ * into it): a large picture is then written once, not filled first. */
+HBITMAP CreateSurfaceBitmapUnfilled(int32_t width, int32_t height);
 BOOL GetSurfacePixels(HBITMAP bitmap, SurfacePixels* out);
 
 #ifdef __cplusplus

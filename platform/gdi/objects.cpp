@@ -37,7 +37,7 @@ HBRUSH CreateSolidBrush(COLORREF color)
     return handleTable().add(std::make_shared<Brush>(color, false));
 }
 
-HBITMAP CreateSurfaceBitmap(int32_t width, int32_t height)
+HBITMAP CreateSurfaceBitmapUnfilled(int32_t width, int32_t height)
 {
     if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
         int64_t(width) * height > kMaxSurfacePixels) {
@@ -45,16 +45,23 @@ HBITMAP CreateSurfaceBitmap(int32_t width, int32_t height)
         return 0;
     }
     auto bitmap = std::make_shared<Bitmap>();
-    const size_t count = size_t(width) * size_t(height);
-    bitmap->pixels.reset(new (std::nothrow) uint32_t[count]);
+    bitmap->pixels.reset(new (std::nothrow) uint32_t[size_t(width) * size_t(height)]);
     if (!bitmap->pixels) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    fillPixels(bitmap->pixels.get(), count, 0x00FFFFFFu);
     bitmap->width = width;
     bitmap->height = height;
     return handleTable().add(std::move(bitmap));
+}
+
+HBITMAP CreateSurfaceBitmap(int32_t width, int32_t height)
+{
+    HBITMAP made = CreateSurfaceBitmapUnfilled(width, height);
+    SurfacePixels surface;
+    if (made && GetSurfacePixels(made, &surface))
+        fillPixels(surface.pixels, size_t(width) * size_t(height), 0x00FFFFFFu);
+    return made;
 }
 
 BOOL GetSurfacePixels(HBITMAP handle, SurfacePixels* out)

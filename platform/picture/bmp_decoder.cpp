@@ -196,14 +196,20 @@ LoadStatus decodeBmp(const PictureStream& stream, const PixelAllocator& allocate
     if (!runLength && stream.size < minimumFileSize(*layout))
         return LoadStatus::invalidPicture;
     if (fseeko(stream.file, off_t(layout->pixelOffset), SEEK_SET) != 0) return LoadStatus::invalidPicture;
+    // Run-length data has no size to check in advance: its codes are read
+    // once without pixels, so that data that ends too soon is refused before
+    // the picture's memory is taken, then again into the picture.
+    if (runLength) {
+        if (!decodeBmpRle(stream.file, *layout, nullptr)) return LoadStatus::invalidPicture;
+        if (fseeko(stream.file, off_t(layout->pixelOffset), SEEK_SET) != 0) return LoadStatus::invalidPicture;
+    }
 
     PixelTarget target(allocate);
     if (!target.begin(layout->width, layout->height)) return LoadStatus::invalidPicture;
     bool decoded;
     try {
         if (runLength) {
-            target.fill(kWhite);
-            decoded = decodeBmpRle(stream.file, *layout, target);
+            decoded = decodeBmpRle(stream.file, *layout, &target);
         } else {
             decoded = decodeRows(stream.file, *layout, target);
             if (decoded && layout->coding == BmpCoding::direct && layout->bitsPerPixel != 24 && layout->masks[3])

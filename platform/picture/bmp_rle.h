@@ -13,10 +13,13 @@
 namespace picture {
 
 // Pixels that the codes skip (delta, early end of line or of bitmap) are
-// undefined in the format; they stay white, as transparency does everywhere
+// undefined in the format; they are white, as transparency is everywhere
 // else. Runs past the right edge are cut there, codes past the last row are
-// not read. False when the data ends before the last row is complete.
-bool decodeBmpRle(std::FILE* file, const BmpLayout& layout, const PixelTarget& target);
+// not read. Every pixel of the target is written once when the decode
+// succeeds. False when the data ends before the last row is complete.
+// Without a target (null) the codes are only read: that check tells whether
+// the decode would succeed on the same bytes.
+bool decodeBmpRle(std::FILE* file, const BmpLayout& layout, const PixelTarget* target);
 
 } // namespace picture
 

@@ -9,6 +9,12 @@
  * background colour: transparency is composed over white throughout).
  * Indexes past the colour table are black. An image with no colour table at
  * all is refused.
+ *
+ * Before the picture is allocated, the image's size is held against the
+ * bytes left in the file: LZW data cannot hold more than kMaxPixelsPerByte
+ * pixels a byte, so a tiny file that promises a large image is refused
+ * without costing its memory. (The screen around the image costs no data;
+ * only the pixel limit bounds it.)
  */
 #include "platform/picture/decoders.h"
 #include "platform/picture/pixel_target.h"
@@ -22,6 +28,11 @@
 namespace picture {
 
 namespace {
+
+// A code of w bits stands for at most 2^w + 1 pixels (the table holds fewer
+// than 2^w strings, each one pixel longer than an earlier one at most), so
+// the most a bit can hold is 4097 / 12 pixels, at w = 12.
+constexpr uint64_t kMaxPixelsPerByte = 4097 * 8 / 12 + 1;
 
 int readFromStream(GifFileType* gif, GifByteType* out, int length)
 {
@@ -85,13 +96,17 @@ LoadStatus decodeGif(const PictureStream& stream, const PixelAllocator& allocate
         }
     }
 
+    const off_t position = ftello(stream.file);
+    const uint64_t dataBytes = position >= 0 && uint64_t(position) < stream.size ? stream.size - uint64_t(position) : 0;
+    if (uint64_t(image.Width) * uint64_t(image.Height) > dataBytes * kMaxPixelsPerByte) return LoadStatus::invalidPicture;
+
     const int64_t width = std::max<int64_t>(gif->SWidth, int64_t(image.Left) + image.Width);
     const int64_t height = std::max<int64_t>(gif->SHeight, int64_t(image.Top) + image.Height);
     PixelTarget target(allocate);
     if (!target.begin(width, height)) return LoadStatus::invalidPicture;
     std::unique_ptr<GifPixelType[]> line(new (std::nothrow) GifPixelType[size_t(image.Width)]);
     if (!line) return LoadStatus::invalidPicture;
-    target.fill(kWhite);
+    target.fillAround(image.Left, image.Top, image.Left + image.Width, image.Top + image.Height, kWhite);
 
     // Interlaced images store every 8th row from 0, every 8th from 4, every
     // 4th from 2, then every 2nd from 1.

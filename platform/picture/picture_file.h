@@ -2,13 +2,15 @@
  * Picture files: the loader turns a BMP, GIF, JPEG or PNG file into 32-bit
  * pixels, the saver writes pixels as a 24-bit BMP file. Files are outside
  * input: sizes are checked for overflow before anything is allocated and the
- * pixel count is bounded by the setting KANVO_MAX_PIXELS (default 100,000,000).
+ * pixel count is bounded by the setting KANVO_MAX_PIXELS (default 50,000,000).
  */
 #ifndef KANVO_PLATFORM_PICTURE_FILE_H
 #define KANVO_PLATFORM_PICTURE_FILE_H
 
 #include <cstdint>
 #include <functional>
+
+#include "platform/picture/pixel_limit.h"
 
 namespace picture {
 
@@ -38,9 +40,6 @@ using PixelAllocator = std::function<uint32_t*(int32_t width, int32_t height, in
 // are composed over white. A path that cannot be opened, or a directory,
 // gives fileNotFound; a truncated file is invalidPicture.
 LoadStatus loadPictureFile(const char* path, const PixelAllocator& allocate);
-
-// The pixel limit in force (KANVO_MAX_PIXELS, read once).
-uint64_t maxPixels();
 
 // Writes a 24-bit BMP (14-byte file header, 40-byte info header, bottom-up
 // rows padded to 4 bytes, resolution fields 0) to an open descriptor.

@@ -25,7 +25,8 @@ Format sniff(const unsigned char* magic, size_t length)
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (length >= 2 && magic[0] == 'B' && magic[1] == 'M') return Format::bmp;
     if (length >= 4 && std::memcmp(magic, "GIF8", 4) == 0) return Format::gif;
-    if (length >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) return Format::jpeg;
+    // The start-of-image marker alone: libjpeg skips stray bytes before the next one.
+    if (length >= 2 && magic[0] == 0xFF && magic[1] == 0xD8) return Format::jpeg;
     if (length >= 8 && std::memcmp(magic, kPng, 8) == 0) return Format::png;
     return Format::unknown;
 }

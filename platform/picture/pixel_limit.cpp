@@ -1,8 +1,6 @@
 // The pixel limit, read once from KANVO_MAX_PIXELS.
 #include "platform/picture/pixel_limit.h"
 
-#include "platform/picture/picture_file.h"
-
 #include <cstdlib>
 
 namespace picture {

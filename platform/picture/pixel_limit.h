@@ -1,7 +1,7 @@
 /*
  * The pixel limit: how many pixels a picture may have before the loader
  * refuses it, and the size checks every decoder makes before it asks for its
- * buffer.
+ * buffer. The converter applies the same limit to the pictures it reads.
  */
 #ifndef KANVO_PLATFORM_PICTURE_PIXEL_LIMIT_H
 #define KANVO_PLATFORM_PICTURE_PIXEL_LIMIT_H
@@ -10,7 +10,12 @@
 
 namespace picture {
 
-constexpr uint64_t kDefaultMaxPixels = 100000000;
+// What one request may cost at most: 50 million pixels make a 200 MB
+// surface, and a save adds a 150 MB temporary BMP file and the converter's
+// buffers; a server can afford that for a few requests at once. Real
+// pictures fit well within it: a 45-megapixel photograph, an A4 page
+// scanned at 600 dpi (35 million).
+constexpr uint64_t kDefaultMaxPixels = 50000000;
 
 // Widest picture we make: a row of 32-bit pixels must fit a 32-bit stride.
 constexpr int64_t kMaxWidth = INT32_MAX / 4;
@@ -23,6 +28,10 @@ uint64_t parsePixelLimit(const char* text);
 // True when width x height is a size we make: both at least 1, the width
 // at most kMaxWidth, the height at most INT32_MAX, the product within limit.
 bool sizeWithinLimit(int64_t width, int64_t height, uint64_t limit);
+
+// The limit in force: KANVO_MAX_PIXELS as parsePixelLimit reads it, taken
+// from the environment once per process.
+uint64_t maxPixels();
 
 } // namespace picture
 

@@ -3,6 +3,7 @@
 
 #include "platform/picture/pixel_limit.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace picture {
@@ -28,11 +29,20 @@ bool PixelTarget::begin(int64_t width, int64_t height)
     return true;
 }
 
-void PixelTarget::fill(uint32_t pixel) const
+void PixelTarget::fillSpan(int32_t y, int32_t fromX, int32_t toX, uint32_t pixel) const
+{
+    std::fill(row(y) + fromX, row(y) + toX, pixel);
+}
+
+void PixelTarget::fillAround(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t pixel) const
 {
     for (int32_t y = 0; y < height_; ++y) {
-        uint32_t* out = row(y);
-        for (int32_t x = 0; x < width_; ++x) out[x] = pixel;
+        if (y < top || y >= bottom) {
+            fillSpan(y, 0, width_, pixel);
+        } else {
+            fillSpan(y, 0, left, pixel);
+            fillSpan(y, right, width_, pixel);
+        }
     }
 }
 

@@ -33,7 +33,12 @@ public:
     {
         return reinterpret_cast<uint32_t*>(base_ + std::ptrdiff_t(y) * stride_);
     }
-    void fill(uint32_t pixel) const;
+    // Pixels [fromX, toX) of row y, bounds within the picture.
+    void fillSpan(int32_t y, int32_t fromX, int32_t toX, uint32_t pixel) const;
+    // Every pixel outside the box [left, right) x [top, bottom), which lies
+    // within the picture: a decoder that writes the box itself then leaves
+    // no pixel unwritten and writes none twice.
+    void fillAround(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t pixel) const;
 
 private:
     const PixelAllocator& allocate_;

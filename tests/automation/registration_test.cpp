@@ -3,10 +3,18 @@
 // directory, CLSIDFromProgID and CoCreateInstance from there, the server
 // unloadable once everything is released, and DllUnregisterServer.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -60,10 +68,14 @@ protected:
     }
 
     // The server's own error information: it keeps its own thread slot.
-    std::string serverError()
+    std::string serverError() { return takeDescription(serverErrorInfo_); }
+
+    // The description of the error information that getErrorInfo hands out,
+    // in 8 bits.
+    static std::string takeDescription(HRESULT (*getErrorInfo)(ULONG, IErrorInfo**))
     {
         IErrorInfo* info = nullptr;
-        if (serverErrorInfo_(0, &info) != S_OK) return "<none>";
+        if (getErrorInfo(0, &info) != S_OK) return "<none>";
         BSTR text = nullptr;
         info->GetDescription(&text);
         std::string narrow;
@@ -201,4 +213,80 @@ TEST(RegistryDirectory, FollowsTheSettingThenXdgThenHome)
             EXPECT_FALSE(error.empty());
         }
     }
+}
+
+// A record names a library that creation runs, so nothing another user could
+// have written is believed: records and folders owned by someone else or
+// writable by group or others, and records that are not regular files (a
+// FIFO there must not hang creation; a link is not followed).
+TEST_F(RegistrationTest, RefusesWhatOthersCouldHaveWritten)
+{
+    const fs::path classFile = registry_ / kClassFile;
+    const fs::path nameFile = registry_ / "ProgID" / "kanvo.ctlkanvo";
+    const bool root = ::geteuid() == 0;
+    struct Row {
+        const char* what;
+        bool needsRoot;
+        std::function<void()> plant;
+        const char* reason;
+    } const rows[] = {
+        {"class record of another user", true, [&] { ASSERT_EQ(::chown(classFile.c_str(), 4242, -1), 0); }, "owned by another user"},
+        {"class record writable by group", false, [&] { fs::permissions(classFile, fs::perms::group_write, fs::perm_options::add); }, "writable by group or others"},
+        {"name record writable by others", false, [&] { fs::permissions(nameFile, fs::perms::others_write, fs::perm_options::add); }, "writable by group or others"},
+        {"CLSID folder writable by group", false, [&] { fs::permissions(registry_ / "CLSID", fs::perms::group_write, fs::perm_options::add); }, "writable by group or others"},
+        {"registry folder of another user", true, [&] { ASSERT_EQ(::chown(registry_.c_str(), 4242, -1), 0); }, "owned by another user"},
+        {"name record that is a FIFO", false, [&] { fs::remove(nameFile); ASSERT_EQ(::mkfifo(nameFile.c_str(), 0644), 0); }, "not a regular file"},
+        {"name record that is a link", false, [&] { fs::rename(nameFile, registry_ / "elsewhere"); fs::create_symlink(registry_ / "elsewhere", nameFile); }, "a symbolic link"},
+        {"class record that is a folder", false, [&] { fs::remove(classFile); fs::create_directory(classFile); }, "not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.needsRoot && !root) continue; // only the superuser gives a file away
+        for (const auto& entry : fs::directory_iterator(registry_)) fs::remove_all(entry.path());
+        ASSERT_EQ(registerServer_(), S_OK) << serverError();
+        row.plant();
+
+        // Safety net for a reader that opens the FIFO and waits: a writer
+        // comes and goes, so that it ends instead of hanging the test.
+        std::atomic<bool> done{false};
+        std::thread unblock([&] {
+            for (int i = 0; i < 100 && !done; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                int fd = ::open(nameFile.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+        });
+        CLSID clsid = kClsid;
+        HRESULT found = CLSIDFromProgID(u"Kanvo.ctlKanvo", &clsid);
+        IUnknown* object = nullptr;
+        HRESULT created = SUCCEEDED(found) ? CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                                              reinterpret_cast<void**>(&object))
+                                           : found;
+        done = true;
+        unblock.join();
+        EXPECT_TRUE(created == CO_E_CLASSSTRING || created == REGDB_E_CLASSNOTREG) << std::hex << created;
+        EXPECT_EQ(object, nullptr);
+        if (object) object->Release();
+        std::string description = takeDescription(GetErrorInfo);
+        EXPECT_NE(description.find(std::string("refused: ") + row.reason), std::string::npos) << description;
+        if (row.needsRoot) ::chown(registry_.c_str(), ::geteuid(), -1);
+    }
+}
+
+// Registration makes folders that its readers trust, whatever the umask, and
+// will not write into one they would refuse.
+TEST_F(RegistrationTest, RegistersOnlyIntoFoldersItsReadersTrust)
+{
+    fs::path fresh = registry_ / "fresh";
+    ::setenv("KANVO_REGISTRY", fresh.c_str(), 1);
+    mode_t previous = ::umask(002);
+    HRESULT hr = registerServer_();
+    ::umask(previous);
+    ASSERT_EQ(hr, S_OK) << serverError();
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(u"Kanvo.ctlKanvo", &clsid), S_OK);
+
+    fs::permissions(fresh / "ProgID", fs::perms::others_write, fs::perm_options::add);
+    EXPECT_EQ(registerServer_(), SELFREG_E_CLASS);
+    EXPECT_NE(serverError().find("writable by group or others"), std::string::npos) << serverError();
 }

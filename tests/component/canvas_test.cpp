@@ -1,5 +1,6 @@
 // The canvas life cycle: Empty, Loaded, Detached (after kanvCopyBMP) and
 // Cleared, what each method does in each, and failed loads.
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -198,4 +199,39 @@ TEST_F(CanvasTest, ManyObjectsDrawOnThreads)
     }
     for (auto& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+// One object called from many threads at once, against its registration:
+// the calls queue up behind the object's lock, so each one finds the object
+// whole (no picture or context freed under it), and the object draws as
+// usual afterwards.
+TEST_F(CanvasTest, OneObjectCalledFromManyThreadsStaysSound)
+{
+    constexpr int kThreads = 64;
+    Kanvo k;
+    const std::string saved = dir.file("shared.jpg");
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 8; ++round) {
+                HRESULT hr = S_OK;
+                switch ((t + round) % 8) {
+                case 0: hr = k.load(t % 2 ? big : small); break;
+                case 1: hr = k.rect(0, 0, 30, 30, kRed, kBlue, 0); break;
+                case 2: hr = k.flood(1, 35, kRed, colorRef(kTeal)); break;
+                case 3: hr = k.clear(); break;
+                case 4: hr = k.copyBmp(); break;
+                case 5: k.textWidth("DejaVu Sans", 12, "Kanvo", &hr); break;
+                case 6: hr = k.save(saved); break;
+                case 7: k.scratchPath(); break;
+                }
+                if (hr != S_OK) ++failed;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failed.load(), 0);
+    ASSERT_EQ(k.load(small), S_OK);
+    EXPECT_TRUE(drawingLands(k));
 }

@@ -181,19 +181,24 @@ TEST(GoldenReplay, EveryCaseThroughTheComponent)
 {
     std::vector<GdiCase> cases = allCases();
     ASSERT_GT(cases.size(), 1000u);
+    const auto keptOut = casesKeptOut(gdiGoldenDir());
     auto extents = readExtents();
     TempDir dir;
-    int compared = 0;
+    int toCompare = 0, compared = 0;
     for (const GdiCase& c : cases) {
         SCOPED_TRACE(c.name);
         ComponentReplayer replayer(dir, extents);
         replayCase(c, replayer);
-        std::filesystem::path reference = gdiGoldenDir() / "png" / (c.name + ".png");
-        if (!c.hasImage || c.hasText() || !std::filesystem::exists(reference)) continue;
+        if (!comparedCase(c, keptOut) || c.hasText()) continue;
+        ++toCompare;
         RgbImage expected;
-        ASSERT_TRUE(readPng(reference.string(), expected));
+        std::filesystem::path reference = gdiGoldenDir() / "png" / (c.name + ".png");
+        EXPECT_TRUE(readPng(reference.string(), expected)) << reference;
+        if (expected.width == 0) continue;
         EXPECT_TRUE(imagesMatch(replayer.result(), expected, "component_" + c.name));
         ++compared;
     }
+    // Every case with a reference and no text, as the case file counts them.
+    EXPECT_EQ(compared, toCompare);
     EXPECT_GT(compared, 1000);
 }

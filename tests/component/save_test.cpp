@@ -56,19 +56,7 @@ protected:
     }
     void TearDown() override { unsetenv("KANVO_ERROR_DIR"); }
 
-    // The lines of the one log file written, which is then removed.
-    std::vector<std::string> takeLog()
-    {
-        std::vector<std::string> names = logs.namesEndingIn(".err");
-        EXPECT_EQ(names.size(), 1u);
-        if (names.size() != 1) return {};
-        EXPECT_EQ(names[0][0], 'a');
-        std::ifstream in(logs.file(names[0]));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        std::filesystem::remove(logs.file(names[0]));
-        return lines;
-    }
+    std::vector<std::string> takeLog() { return takeOnlyLog(logs); }
 
     TempDir dir;
     TempDir logs;
@@ -208,22 +196,27 @@ TEST_F(SaveTest, AfterCopyBmpTheWhiteSquareIsSaved)
     EXPECT_TRUE(saved.pixels == k.surface().pixels);
 }
 
+// Destinations made here, so that no file can be made there by anyone, root
+// included, on any machine.
 TEST_F(SaveTest, UnwritableDestinationsAreLogged)
 {
+    std::ofstream(dir.file("plain")) << "a file, not a folder";
+    std::filesystem::create_directory_symlink("loop", dir.path() / "loop");
     struct Row {
         std::string name;
         const char* number;
     } const rows[] = {
-        {std::string("/tmp/kanvo\0/cut.jpg", 19), "52"}, // a NUL must not cut the name short
-        {"/nonexistent-kanvo-dir/out.jpg", "76"},
-        {"/etc/passwd/out.gif", "76"}, // a directory part that is a file
-        {"/sys/out.jpg", "75"},        // no file may be made there, not even by root
+        {dir.file("cut") + std::string("\0/cut.jpg", 9), "52"}, // a NUL must not cut the name short
+        {dir.file("missing/out.jpg"), "76"},
+        {dir.file("plain/out.gif"), "76"}, // a directory part that is a file
+        {dir.file("plain/deeper/out.jpg"), "76"},
+        {dir.file("loop/out.jpg"), "75"}, // a directory part that leads to itself
     };
     Kanvo k;
     ASSERT_EQ(k.load(picturePath), S_OK);
     for (const Row& row : rows) {
         ASSERT_EQ(k.save(row.name), S_OK) << row.name;
-        EXPECT_FALSE(std::filesystem::exists("/tmp/kanvo")) << row.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("cut"))) << row.name;
         std::vector<std::string> log = takeLog();
         ASSERT_EQ(log.size(), 2u) << row.name;
         EXPECT_EQ(log[0], row.number) << row.name;
@@ -276,7 +269,7 @@ TEST_F(SaveTest, ManyObjectsSaveIntoOneDirectoryAtOnce)
     EXPECT_TRUE(logs.namesEndingIn(".err").empty());
 }
 
-TEST_F(SaveTest, WithoutTheConvertersTheSaveIsLoggedAndTheTemporaryStays)
+TEST_F(SaveTest, WithoutTheConvertersTheSaveIsLoggedAndNothingStays)
 {
     // save_probe has no search path to the converter or the GIF writer.
     for (const char* output : {"lost.jpg", "lost.gif"}) {
@@ -289,10 +282,6 @@ TEST_F(SaveTest, WithoutTheConvertersTheSaveIsLoggedAndTheTemporaryStays)
         std::vector<std::string> log = takeLog();
         ASSERT_EQ(log.size(), 2u);
         EXPECT_EQ(log[0], "53") << "library not found";
-        std::vector<std::string> left = dir.namesEndingIn(".bmp");
-        EXPECT_EQ(left.size(), 2u) << "the temporary file stays beside the output";
-        for (const std::string& name : left) {
-            if (name != "in.bmp") std::filesystem::remove(dir.file(name));
-        }
+        EXPECT_EQ(dir.namesEndingIn(""), std::vector<std::string>{"in.bmp"}) << "the temporary goes with its folder";
     }
 }

@@ -154,10 +154,6 @@ TEST_F(ServerSaveTest, ACopyAloneFindsNeither)
         std::getline(log, number);
         EXPECT_EQ(number, "53") << "library not found";
         std::filesystem::remove(logs.file(logNames[0]));
-        std::vector<std::string> left = dir.namesEndingIn(".bmp");
-        ASSERT_EQ(left.size(), 2u) << "the temporary file stays beside the output";
-        for (const std::string& name : left) {
-            if (name != "in.bmp") std::filesystem::remove(dir.file(name));
-        }
+        EXPECT_EQ(dir.namesEndingIn(""), std::vector<std::string>{"in.bmp"}) << "the temporary goes with its folder";
     }
 }

@@ -1,5 +1,6 @@
 // Scratch folders and picture files for the component's tests.
 #include <atomic>
+#include <fstream>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -35,6 +36,19 @@ std::vector<std::string> TempDir::namesEndingIn(const std::string& suffix) const
         }
     }
     return names;
+}
+
+std::vector<std::string> takeOnlyLog(const TempDir& logs)
+{
+    std::vector<std::string> names = logs.namesEndingIn(".err");
+    EXPECT_EQ(names.size(), 1u);
+    if (names.size() != 1) return {};
+    EXPECT_EQ(names[0][0], 'a');
+    std::ifstream in(logs.file(names[0]));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::filesystem::remove(logs.file(names[0]));
+    return lines;
 }
 
 Image filledImage(int width, int height, uint32_t pixel)

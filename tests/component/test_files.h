@@ -33,6 +33,10 @@ struct Image {
     uint32_t& at(int x, int y) { return pixels[size_t(y) * width + x]; }
 };
 
+// The lines of the one error log ("a" + digits + ".err") in logs, which is
+// then removed; fails the current test unless there is exactly one.
+std::vector<std::string> takeOnlyLog(const TempDir& logs);
+
 Image filledImage(int width, int height, uint32_t pixel);
 // Writes a 24-bit BMP; fails the current test when it cannot.
 void writeBmpFile(const std::string& path, const Image& image);

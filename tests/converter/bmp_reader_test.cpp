@@ -135,6 +135,8 @@ std::vector<RefusedFile> badCases()
             "Maximum supported image dimension is 65500 pixels"},
         {"os2_65535_high", bytesOf(with(header(12), [](BmpSpec& s) { s.height = 65535, s.pixel = nullptr; })),
             "Maximum supported image dimension is 65500 pixels"},
+        {"over_pixel_limit", bytesOf(with(good, [](BmpSpec& s) { s.width = 8000, s.height = 6251, s.pixel = nullptr; })),
+            "Image of 8000x6251 pixels is over the pixel limit (KANVO_MAX_PIXELS)"},
     };
 }
 
@@ -153,7 +155,7 @@ TEST(BmpReader, TruncatedPixelsLeaveNoJpegData)
     writeFile(dir / "in.bmp", cut(makeBmp(spec).bytes, 700));
     Outcome outcome = convertCaptured(dir / "in.bmp", dir / "out.jpg");
     EXPECT_EQ(outcome.result, 1);
-    EXPECT_EQ(std::filesystem::file_size(dir / "out.jpg"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.jpg"));
 }
 
 } // namespace

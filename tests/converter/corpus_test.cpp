@@ -136,7 +136,7 @@ TEST(ConverterSample, ConvertsToTheReference)
 
 TEST(ConverterCorpus, BmpFiles)
 {
-    SKIP_WITHOUT_CORPUS();
+    NEED_CORPUS_PATH(testing_support::corpusDir() / "bmp");
     auto dir = scratchDir();
     int compared = 0;
     for (const fs::path& file : corpusFiles("bmp")) {
@@ -161,7 +161,7 @@ TEST(ConverterCorpus, BmpFiles)
 
 TEST(ConverterCorpus, GifFiles)
 {
-    SKIP_WITHOUT_CORPUS();
+    NEED_CORPUS_PATH(testing_support::corpusDir() / "gif");
     auto dir = scratchDir();
     int compared = 0;
     for (const fs::path& file : corpusFiles("gif")) {

@@ -1,6 +1,14 @@
 // The converter's entry points and driver: results, files, format
 // detection, the message table, error recovery and parallel calls.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +33,13 @@ namespace fs = std::filesystem;
 using namespace converter_test;
 
 namespace {
+
+mode_t umaskNow()
+{
+    mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
 
 Fixture smallBmp()
 {
@@ -83,14 +98,19 @@ TEST(ConverterDriver, OutputInMissingFolderClosesInput)
 
 class FormatDetection : public testing::TestWithParam<RefusedFile> {};
 
-TEST_P(FormatDetection, FailsWithMessageAndEmptyOutput)
+// An output that was there before stays as it was, and nothing is left
+// beside it.
+TEST_P(FormatDetection, FailsWithMessageAndLeavesOutputAlone)
 {
     fs::path dir = scratchDir();
+    writeFile(dir / "out.jpg", {'o', 'l', 'd'});
     expectRefused(GetParam(), dir);
-    ASSERT_TRUE(fs::exists(dir / "out.jpg"));
-    EXPECT_EQ(fs::file_size(dir / "out.jpg"), 0u);
+    EXPECT_EQ(readFile(dir / "out.jpg"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(errno, EINVAL);
     // The input is closed: it can go at once.
     EXPECT_TRUE(fs::remove(dir / "in"));
+    EXPECT_TRUE(fs::remove(dir / "out.jpg"));
+    EXPECT_TRUE(fs::is_empty(dir));
 }
 
 Bytes bx() // "B" then not "M", 14 bytes and more
@@ -123,7 +143,7 @@ TEST(ConverterMessages, FormatsByTheLibraryRules)
     };
     const Case cases[] = {
         {CVT_FIRST_CODE, 0, "Bogus message code 1000"},
-        {CVT_LAST_CODE, 0, "Bogus message code 1031"},
+        {CVT_LAST_CODE, 0, "Bogus message code 1032"},
         {CVT_ERR_GIF_CODESIZE, 12, "Bogus GIF codesize 12"},
         {CVT_WRN_GIF_BAD_CHAR, 0x0A, "Bogus char 0x0a in GIF file, ignoring"},
         {CVT_ERR_UNSUPPORTED_OUTPUT, 0, "Unsupported output file format"},
@@ -138,21 +158,92 @@ TEST(ConverterMessages, FormatsByTheLibraryRules)
     jpeg_destroy_compress(&cinfo);
 }
 
-// /dev/full takes the open and refuses the data: libjpeg's write error, a
-// failed result, and the next call works as if nothing happened.
+// A file that may grow no further stands for a full disk: libjpeg's write
+// error, a failed result with the system's reason, the old output kept, and
+// the next call works as if nothing happened.
 TEST(ConverterDriver, WriteErrorFailsAndNextCallConverts)
 {
     fs::path dir = scratchDir();
+    BmpSpec spec;
+    spec.width = 400;
+    spec.height = 300;
+    spec.pixel = [](int x, int y) { return uint32_t(x * 2654435761u ^ y * 40503u) & 0xFFFFFF; };
+    Fixture noisy = makeBmp(spec);
+    writeFile(dir / "noisy.bmp", noisy.bytes);
+    writeFile(dir / "out.jpg", {'o', 'l', 'd'});
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Outcome full = convertCaptured(dir / "noisy.bmp", dir / "out.jpg");
+    int cause = errno;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(full.result, 1);
+    EXPECT_EQ(cause, EFBIG);
+    EXPECT_EQ(full.messages, std::vector<std::string>{"Output file write error --- out of disk space?"});
+    EXPECT_EQ(readFile(dir / "out.jpg"), (Bytes{'o', 'l', 'd'}));
+
     Fixture f = smallBmp();
     writeFile(dir / "in.bmp", f.bytes);
-    Outcome full = convertCaptured((dir / "in.bmp").string(), "/dev/full");
-    EXPECT_EQ(full.result, 1);
-    EXPECT_EQ(full.messages, std::vector<std::string>{"Output file write error --- out of disk space?"});
 
     Outcome next = convertCaptured(dir / "in.bmp", dir / "out.jpg");
     EXPECT_EQ(next.result, 243);
     EXPECT_TRUE(next.messages.empty());
     EXPECT_EQ(readFile(dir / "out.jpg"), referenceJpeg(f.expected));
+}
+
+// A name that is not a regular file is refused at once, untouched and
+// without a message; a link planted at the name is replaced, and the file it
+// pointed to keeps its bytes.
+TEST(ConverterDriver, OutputIsPublishedWholeOverRegularFilesOnly)
+{
+    fs::path dir = scratchDir();
+    Fixture f = smallBmp();
+    writeFile(dir / "in.bmp", f.bytes);
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+    // A reader held open: a converter that opened the FIFO would not hang
+    // but show in what it wrote.
+    int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    struct Row {
+        fs::path target;
+        int error;
+    } const rows[] = {{dir / "folder", EISDIR}, {dir / "fifo", EEXIST}, {dir / "device", EEXIST},
+                      {dir / std::string(256, 'n'), ENAMETOOLONG}, {dir / "none" / "out.jpg", ENOENT}};
+    // A device node of our own, like the system's full device: a faulty
+    // converter replaces this one, not the system's.
+    bool device = mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    for (const Row& row : rows) {
+        if (row.target == dir / "device" && !device) continue; // only the superuser makes devices
+        SCOPED_TRACE(row.target.string());
+        std::error_code ec;
+        auto before = fs::symlink_status(row.target, ec).type();
+        Outcome outcome = convertCaptured(dir / "in.bmp", row.target);
+        EXPECT_EQ(errno, row.error);
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_TRUE(outcome.messages.empty());
+        EXPECT_EQ(fs::symlink_status(row.target, ec).type(), before);
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+    char byte;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+    close(reader);
+
+    writeFile(dir / "victim", {'v'});
+    fs::create_symlink(dir / "victim", dir / "link.jpg");
+    EXPECT_EQ(convertCaptured(dir / "in.bmp", dir / "link.jpg").result, 243);
+    EXPECT_EQ(readFile(dir / "victim"), Bytes{'v'});
+    EXPECT_FALSE(fs::is_symlink(dir / "link.jpg"));
+    EXPECT_EQ(readFile(dir / "link.jpg"), referenceJpeg(f.expected));
+    EXPECT_EQ(fs::status(dir / "link.jpg").permissions(), fs::perms(0666 & ~umaskNow()));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    left.erase(std::remove(left.begin(), left.end(), "device"), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"fifo", "folder", "in.bmp", "link.jpg", "victim"}));
 }
 
 TEST(ConverterEntry, TestJpegConvertsInTheCurrentDirectory)
@@ -222,9 +313,39 @@ TEST(KanvjpegTool, ExitStatusAndUsage)
     EXPECT_EQ(run((dir / "bad.bmp").string() + " " + (dir / "out2.jpg").string()), 1);
     Bytes err = readFile(dir / "err.txt");
     EXPECT_EQ(std::string(err.begin(), err.end()), "Not a BMP file - does not start with BM\n");
+    writeFile(dir / "existing.jpg", {'o', 'l', 'd'});
+    EXPECT_EQ(run((dir / "bad.bmp").string() + " " + (dir / "existing.jpg").string()), 1);
+    EXPECT_EQ(readFile(dir / "existing.jpg"), (Bytes{'o', 'l', 'd'})) << "a failed conversion leaves the old file";
     EXPECT_EQ(run((dir / "in.bmp").string()), 1);
     err = readFile(dir / "err.txt");
     EXPECT_EQ(std::string(err.begin(), err.end()).rfind("usage: kanvjpeg", 0), 0u);
+#endif
+}
+
+// The converter's pixel limit is the picture loader's setting.
+TEST(KanvjpegTool, PixelLimitComesFromTheSetting)
+{
+#ifndef KANVJPEG_TOOL
+    GTEST_SKIP() << "kanvjpeg is not part of this build";
+#else
+    const fs::path tool = KANVJPEG_TOOL;
+    fs::path dir = scratchDir();
+    const Fixture small = smallBmp();
+    writeFile(dir / "in.bmp", small.bytes);
+    const RgbImage& picture = small.expected;
+    auto run = [&](uint64_t limit) {
+        std::string command = "KANVO_MAX_PIXELS=" + std::to_string(limit) + " " + tool.string() + " " +
+                              (dir / "in.bmp").string() + " " + (dir / "out.jpg").string() + " 2>" +
+                              (dir / "err.txt").string();
+        return WEXITSTATUS(std::system(command.c_str()));
+    };
+    const uint64_t pixels = uint64_t(picture.width) * picture.height;
+    EXPECT_EQ(run(pixels), 0);
+    EXPECT_EQ(run(pixels - 1), 1);
+    Bytes err = readFile(dir / "err.txt");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "Image of " + std::to_string(picture.width) + "x" +
+                                                       std::to_string(picture.height) +
+                                                       " pixels is over the pixel limit (KANVO_MAX_PIXELS)\n");
 #endif
 }
 

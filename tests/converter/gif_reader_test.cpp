@@ -205,6 +205,9 @@ std::vector<RefusedFile> badCases()
             kEof},
         {"width_65535", gifBytes(with(good, [](GifSpec& s) { s.width = 65535, s.interlaced = true; })),
             "Maximum supported image dimension is 65500 pixels"},
+        // 35 bytes that would otherwise cost 4 GB and a minute of compression.
+        {"over_pixel_limit", gifBytes(with(good, [](GifSpec& s) { s.width = s.height = 65500, s.interlaced = true; })),
+            "Image of 65500x65500 pixels is over the pixel limit (KANVO_MAX_PIXELS)"},
         {"height_zero", gifBytes(with(good, [](GifSpec& s) { s.height = 0; })), "Empty JPEG image (DNL not supported)"},
         {"width_zero_interlaced", gifBytes(with(good, [](GifSpec& s) { s.width = 0, s.interlaced = true; })),
             "Empty JPEG image (DNL not supported)"},

@@ -98,6 +98,58 @@ TEST(TallCurves, EllipsesAndCornersAreClosed)
     }
 }
 
+// Boxes 1 or 2 pixels wide: the walk ends on the middle row, and the
+// columns above and below it belong to an arc only where its sweep passes
+// over the top or under the bottom. Two rays that fall on the same point
+// of the middle row give that row's full circle and no column.
+TEST(TallCurves, ArcsOfThinBoxesKeepToTheirRays)
+{
+    struct Column {
+        int x, top, bottom; // rows top..bottom, inclusive
+    };
+    struct Case {
+        const char* name;
+        bool pie;
+        int32_t x1, y1, x2, y2, x3, y3, x4, y4;
+        std::vector<Column> drawn;
+    };
+    // Box 3,13-5,30: 2 x 17 pixels, centre (4, 21).
+    const Case kCases[] = {
+        {"2 degrees at three o'clock", false, 5, 30, 3, 13, 9000, 20, 300, 9, {{3, 21, 21}, {4, 21, 21}}},
+        {"pie of 2 degrees", true, 5, 30, 3, 13, 9000, 20, 300, 9, {{3, 21, 21}, {4, 21, 21}}},
+        {"all but those 2 degrees", false, 5, 30, 3, 13, 300, 9, 9000, 20, {{3, 13, 29}, {4, 13, 29}}},
+        {"pie of all but 2 degrees", true, 5, 30, 3, 13, 300, 9, 9000, 20, {{3, 13, 29}, {4, 13, 29}}},
+        {"up right to up left, over the top", false, 3, 13, 5, 30, 5, 0, 3, 0, {{3, 13, 19}, {4, 13, 21}}},
+        {"start = end", false, 3, 13, 5, 30, 9, 21, 9, 21, {{3, 13, 29}, {4, 13, 29}}},
+        // Box 3,13-4,30: 1 x 17; every point of the middle row's circle is
+        // the centre, so the narrow arc draws nothing at all.
+        {"1 pixel wide, 2 degrees", false, 4, 30, 3, 13, 9000, 20, 300, 9, {}},
+        {"1 pixel wide, all but 2 degrees", false, 4, 30, 3, 13, 300, 9, 9000, 20, {{3, 13, 29}}},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        TestCanvas c(24, 48, 0xFFFFFF);
+        c.pen(kRed);
+        c.brush(kBlue);
+        if (k.pie) {
+            EXPECT_TRUE(Pie(c.dc, k.x1, k.y1, k.x2, k.y2, k.x3, k.y3, k.x4, k.y4));
+        } else {
+            EXPECT_TRUE(Arc(c.dc, k.x1, k.y1, k.x2, k.y2, k.x3, k.y3, k.x4, k.y4));
+        }
+        std::vector<bool> expected(size_t(24 * 48), false);
+        for (const Column& column : k.drawn)
+            for (int y = column.top; y <= column.bottom; ++y) expected[size_t(y * 24 + column.x)] = true;
+        int differing = 0;
+        std::string first;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 24; ++x) {
+                if (c.at(x, y) == (expected[size_t(y * 24 + x)] ? kRedPixel : 0xFFFFFF)) continue;
+                if (differing++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+            }
+        EXPECT_EQ(differing, 0) << "pixels differ, the first at " << first;
+    }
+}
+
 TEST(Extremes, HugeCoordinatesClipToTheVisiblePart)
 {
     TestCanvas c(40, 30);

@@ -1,10 +1,12 @@
-// The case-file parser: the whole reference set parses, and malformed lines
-// are refused with their line number.
+// The case-file parser: the whole reference set parses, every picture case
+// has its reference or is kept out, and malformed lines are refused with
+// their line number.
 #include "tests/support/gdi_cases.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 using namespace testing_support;
 
@@ -28,6 +30,44 @@ TEST(GdiCases, ParsesTheReferenceSet)
     }
     EXPECT_TRUE(sawEscape);
     EXPECT_TRUE(sawNoImage);
+}
+
+// Every case with a picture has exactly one of a reference PNG or a place
+// in suspect.txt or unstable.txt, and nothing else is there: a lost PNG, or
+// one without its case, cannot shrink what the golden tests compare.
+TEST(GdiCases, EveryPictureCaseHasAReferenceOrIsKeptOut)
+{
+    std::vector<GdiCase> cases;
+    std::string error;
+    ASSERT_TRUE(parseGdiCases(gdiGoldenDir() / "cases.txt", cases, error)) << error;
+    const std::map<std::string, std::string> keptOut = casesKeptOut(gdiGoldenDir());
+    std::set<std::string> pngs;
+    for (const auto& entry : std::filesystem::directory_iterator(gdiGoldenDir() / "png"))
+        pngs.insert(entry.path().filename().string());
+    std::set<std::string> pictureCases;
+    size_t compared = 0;
+    for (const GdiCase& c : cases) {
+        if (!c.hasImage) {
+            EXPECT_FALSE(pngs.count(c.name + ".png")) << c.name << " has no picture but a PNG";
+            EXPECT_FALSE(keptOut.count(c.name)) << c.name << " has no picture but is kept out";
+            continue;
+        }
+        pictureCases.insert(c.name);
+        const auto kept = keptOut.find(c.name);
+        const int places = int(pngs.count(c.name + ".png")) + (kept == keptOut.end() ? 0 : 1);
+        EXPECT_EQ(places, 1) << c.name << ": PNG " << pngs.count(c.name + ".png") << ", kept out in "
+                             << (kept == keptOut.end() ? "none" : kept->second);
+        if (kept != keptOut.end()) {
+            EXPECT_EQ(kept->second.find(','), std::string::npos) << c.name << " is in " << kept->second;
+        }
+        compared += comparedCase(c, keptOut);
+    }
+    for (const std::string& png : pngs)
+        EXPECT_TRUE(pictureCases.count(std::filesystem::path(png).stem().string()) && png.ends_with(".png"))
+            << "png/" << png << " belongs to no picture case";
+    for (const auto& [name, lists] : keptOut) EXPECT_TRUE(pictureCases.count(name)) << lists << " names " << name;
+    EXPECT_EQ(compared, pngs.size());
+    EXPECT_EQ(compared + keptOut.size(), pictureCases.size());
 }
 
 TEST(GdiCases, RefusesMalformedLines)

@@ -60,14 +60,16 @@ const Reference& reference()
     return ref;
 }
 
-// The cases with a picture, grouped by the word their name starts with
-// (line, rect, ellipse, rrect, pie, pieh, arc, flood, color, white, textout).
+// The cases with a reference picture (those with a picture that the set
+// does not keep out; each must have its PNG), grouped by the word their name
+// starts with (line, rect, ellipse, rrect, pie, pieh, arc, flood, color,
+// white, textout).
 std::map<std::string, std::vector<const GdiCase*>> pictureGroups()
 {
+    static const std::map<std::string, std::string> keptOut = casesKeptOut(gdiGoldenDir());
     std::map<std::string, std::vector<const GdiCase*>> groups;
     for (const GdiCase& c : reference().cases)
-        if (c.hasImage && std::filesystem::exists(gdiGoldenDir() / "png" / (c.name + ".png")))
-            groups[c.name.substr(0, c.name.find('_'))].push_back(&c);
+        if (comparedCase(c, keptOut)) groups[c.name.substr(0, c.name.find('_'))].push_back(&c);
     return groups;
 }
 
@@ -81,6 +83,7 @@ std::vector<std::string> groupNames()
 void expectCaseMatches(const GdiCase& c)
 {
     SCOPED_TRACE(c.name);
+    ASSERT_TRUE(std::filesystem::exists(gdiGoldenDir() / "png" / (c.name + ".png"))) << "reference lost";
     GdiReplayer replayer;
     replayCase(c, replayer);
     ASSERT_TRUE(replayer.setupError.empty()) << replayer.setupError;

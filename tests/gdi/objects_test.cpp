@@ -217,7 +217,14 @@ TEST(Objects, SurfaceSizesAreChecked)
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(CreateSurfaceBitmap(size[0], size[1]), 0u) << size[0] << "x" << size[1];
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(CreateSurfaceBitmapUnfilled(size[0], size[1]), 0u) << size[0] << "x" << size[1];
     }
+    HBITMAP unfilled = CreateSurfaceBitmapUnfilled(3, 2);
+    SurfacePixels u;
+    ASSERT_TRUE(GetSurfacePixels(unfilled, &u));
+    EXPECT_EQ(u.width, 3);
+    EXPECT_EQ(u.strideBytes, 12);
+    DeleteObject(unfilled);
     HBITMAP surface = CreateSurfaceBitmap(3, 2);
     SurfacePixels p;
     ASSERT_TRUE(GetSurfacePixels(surface, &p));

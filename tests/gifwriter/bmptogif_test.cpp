@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -193,9 +194,10 @@ TEST(BmpToGif, KeepsFlatColoursDrawnOnAPhotograph)
 
 TEST(BmpToGif, QuantisesARealPhotograph)
 {
-    SKIP_WITHOUT_CORPUS();
+    const std::filesystem::path source = testing_support::corpusDir() / "jpeg/jpeg-decoder/reftest/rgb.png";
+    NEED_CORPUS_PATH(source);
     RgbImage photo;
-    ASSERT_TRUE(testing_support::readPng(testing_support::corpusDir() / "jpeg/jpeg-decoder/reftest/rgb.png", photo));
+    ASSERT_TRUE(testing_support::readPng(source, photo));
     ScratchDir dir;
     writeFile(dir / "in.bmp", bmp24(photo));
     ASSERT_EQ(bmpToGif(dir / "in.bmp", dir / "out.gif"), 1);
@@ -302,6 +304,30 @@ TEST(BmpToGif, FailsWhereTheOutputCannotBeWritten)
     EXPECT_EQ(bmpToGif(dir / "in.bmp", dir / "taken.gif"), 0);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.gif"));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.bmp", "taken.gif"}));
+
+    // Nor is a FIFO or a device replaced, or opened: a FIFO would hang. The
+    // device is a node of our own, like the system's full device, so that a
+    // faulty writer replaces this one, not the system's.
+    ASSERT_EQ(mkfifo((dir / "fifo.gif").c_str(), 0666), 0);
+    bool device = mknod((dir / "device.gif").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    for (const char* special : {"fifo.gif", "device.gif"}) {
+        if (!device && special == std::string("device.gif")) continue; // only the superuser makes devices
+        EXPECT_EQ(bmpToGif(dir / "in.bmp", dir / special), 0) << special;
+        EXPECT_EQ(errno, EEXIST) << special;
+    }
+    EXPECT_EQ(std::filesystem::status(dir / "fifo.gif").type(), std::filesystem::file_type::fifo);
+    if (device) {
+        EXPECT_EQ(std::filesystem::status(dir / "device.gif").type(), std::filesystem::file_type::character);
+        std::filesystem::remove(dir / "device.gif");
+    }
+
+    // A link planted at the name is replaced; what it pointed to is kept.
+    writeFile(dir / "victim", {'v'});
+    std::filesystem::create_symlink(dir / "victim", dir / "link.gif");
+    EXPECT_EQ(bmpToGif(dir / "in.bmp", dir / "link.gif"), 1);
+    EXPECT_EQ(readFile(dir / "victim"), std::vector<uint8_t>{'v'});
+    EXPECT_TRUE(decodeGif(dir / "link.gif").ok);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"fifo.gif", "in.bmp", "link.gif", "taken.gif", "victim"}));
 
     if (geteuid() != 0) { // the superuser writes anywhere
         std::filesystem::create_directory(dir / "locked");

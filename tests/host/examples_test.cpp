@@ -328,6 +328,11 @@ TEST_F(ExamplesTest, RegistrationAndCommands)
     Outcome r = page("drawing.vbs");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::exists(work / "out" / "drawing.gif"));
+    // A NUL ends no name: the registered name followed by more is not it.
+    fs::path cut = script("cut.vbs", "Set x = CreateObject(\"Kanvo.ctlKanvo\" & Chr(0) & \"x\")");
+    r = kanvo({"run", cut.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(":1:9: error 429: "), std::string::npos) << r.err;
     EXPECT_EQ(kanvo({"unregister"}).exitCode, 0);
 
     fs::path other = script("other.vbs", "Set x = CreateObject(\"Not.Registered\")");

@@ -243,8 +243,9 @@ const BadCase kBad[] = {
     {"pixel_offset_inside_headers", [] { return makeBmp(windowsInfoHeader(40, 1, 1, 24, kRgb), {}, {1, 2, 3, 0}, 20); }, 0},
     {"palette_with_no_room", [] { return makeBmp(windowsInfoHeader(40, 1, 1, 8, kRgb), {}, {0, 0, 0, 0}); }, 0},
     {"over_pixel_limit", [] { return rgb24(3000000, 2000000, 16); }, 0},
+    // Run-length data is read through before the picture is allocated.
     {"rle_ends_before_last_row",
-     [] { return makeBmp(windowsInfoHeader(40, 2, 3, 8, kRle8, 2), paletteBytes({0, W}), {0x02, 0x01, 0x00, 0x00, 0x01}); }, 1},
+     [] { return makeBmp(windowsInfoHeader(40, 2, 3, 8, kRle8, 2), paletteBytes({0, W}), {0x02, 0x01, 0x00, 0x00, 0x01}); }, 0},
 };
 
 class BmpBad : public ::testing::TestWithParam<BadCase> {};

@@ -22,9 +22,8 @@ class CorpusFolder : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CorpusFolder, EveryFileLoadsOrIsInvalid)
 {
-    SKIP_WITHOUT_CORPUS();
     const fs::path folder = testing_support::corpusDir() / GetParam();
-    if (!fs::is_directory(folder)) GTEST_SKIP() << folder << " absent";
+    NEED_CORPUS_PATH(folder);
     int files = 0, loaded = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
@@ -77,10 +76,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFolder, ::testing::Values("bmp", "gif", "
 // composed over white by the same loader, whose PNG path is tested apart).
 TEST(CorpusReference, BmpSuiteFilesMatchTheirReferencePictures)
 {
-    SKIP_WITHOUT_CORPUS();
     const fs::path suite = testing_support::corpusDir() / "bmp/bmpsuite-2.8";
+    NEED_CORPUS_PATH(suite / "html/bmpsuite.html");
     std::ifstream page(suite / "html/bmpsuite.html");
-    if (!page) GTEST_SKIP() << "bmpsuite page absent";
     std::stringstream text;
     text << page.rdbuf();
     const std::string html = text.str();
@@ -115,9 +113,8 @@ TEST(CorpusReference, BmpSuiteFilesMatchTheirReferencePictures)
 // file equals the RGBA decode shipped beside it, composed over white.
 TEST(CorpusReference, PngSuiteMatchesItsChecksAndTwins)
 {
-    SKIP_WITHOUT_CORPUS();
     const fs::path suite = testing_support::corpusDir() / "png/pngsuite";
-    if (!fs::is_directory(suite / "primary")) GTEST_SKIP() << "pngsuite absent";
+    NEED_CORPUS_PATH(suite / "primary");
     int compared = 0;
     for (const auto& entry : fs::directory_iterator(suite / "primary")) {
         const std::string name = entry.path().filename();
@@ -142,9 +139,8 @@ TEST(CorpusReference, PngSuiteMatchesItsChecksAndTwins)
 // few levels, colour spaces (CMYK, YCCK, grey) not at all.
 TEST(CorpusReference, JpegReferencePicturesMatchWithinDecoderRounding)
 {
-    SKIP_WITHOUT_CORPUS();
     const fs::path suite = testing_support::corpusDir() / "jpeg/jpeg-decoder/reftest";
-    if (!fs::is_directory(suite)) GTEST_SKIP() << "jpeg reference set absent";
+    NEED_CORPUS_PATH(suite);
     int compared = 0;
     for (const auto& entry : fs::recursive_directory_iterator(suite)) {
         const fs::path path = entry.path();

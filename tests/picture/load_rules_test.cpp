@@ -8,6 +8,7 @@
 #include "tests/support/test_paths.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,123 @@ TEST(Allocator, RowsFollowTheGivenStride)
     ASSERT_EQ(status, LoadStatus::ok);
     EXPECT_EQ(buffer, (std::vector<uint32_t>{0x010101, 0x020202, 0xCAFE, 0xCAFE, 0xCAFE, 0x030303, 0x040404, 0xCAFE,
                                              0xCAFE, 0xCAFE}));
+}
+
+// Files that promise more pixels than they can hold, built byte by byte.
+// A GIF whose screen is its one image, two colours, code size 2.
+Bytes gifPromising(int width, int height, const Bytes& data)
+{
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+    put16(b, uint32_t(width)), put16(b, uint32_t(height));
+    b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, ','});
+    put16(b, 0), put16(b, 0), put16(b, uint32_t(width)), put16(b, uint32_t(height));
+    b.insert(b.end(), {0, 2, uint8_t(data.size())});
+    b.insert(b.end(), data.begin(), data.end());
+    b.insert(b.end(), {0, ';'});
+    return b;
+}
+
+void putBe32(Bytes& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
+
+void pngChunk(Bytes& out, const char* type, const Bytes& data)
+{
+    putBe32(out, uint32_t(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    putBe32(out, uint32_t(crc32(crc32(0, nullptr, 0), out.data() + start, uInt(out.size() - start))));
+}
+
+// An 8-bit RGB PNG whose image data is the deflated rows given.
+Bytes pngPromising(uint32_t width, uint32_t height, const Bytes& rows)
+{
+    Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes header;
+    putBe32(header, width), putBe32(header, height);
+    header.insert(header.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
+    pngChunk(b, "IHDR", header);
+    uLongf packed = compressBound(uLong(rows.size()));
+    Bytes deflated(packed);
+    compress(deflated.data(), &packed, rows.data(), uLong(rows.size()));
+    deflated.resize(packed);
+    pngChunk(b, "IDAT", deflated);
+    pngChunk(b, "IEND", {});
+    return b;
+}
+
+// A grey JPEG whose Huffman tables hold one 1-bit code each (DC difference
+// 0, end of block), followed by dataBytes zero bytes: every two bits (every
+// bit for a progressive DC scan) decode one flat block, so the data is
+// exactly complete at blocks / 4 (blocks / 8) bytes.
+Bytes flatJpeg(uint16_t width, uint16_t height, size_t dataBytes, bool progressive)
+{
+    Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+    b.insert(b.end(), 64, 1);
+    b.insert(b.end(), {0xFF, uint8_t(progressive ? 0xC2 : 0xC0), 0, 11, 8, uint8_t(height >> 8), uint8_t(height),
+                       uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0});
+    for (uint8_t tableClass : {0x00, 0x10}) {
+        b.insert(b.end(), {0xFF, 0xC4, 0, 20, tableClass, 1});
+        b.insert(b.end(), 15, 0);
+        b.push_back(0);
+    }
+    b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, uint8_t(progressive ? 0 : 63), 0});
+    b.insert(b.end(), dataBytes, 0);
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+Bytes cut(const Bytes& file, size_t keep) { return Bytes(file.begin(), file.begin() + long(keep)); }
+
+// What a header promises is held against the file before the picture's
+// memory is taken: a small file that promises a large picture is refused
+// without an allocation, and a file at the very bound still loads.
+TEST(LoadRules, PromisesBeyondTheFileAreRefusedBeforeAllocating)
+{
+    JpegSpec photo{64, 64, 3};
+    for (int i = 0; i < 64 * 64; ++i) photo.samples.insert(photo.samples.end(), {uint8_t(i), uint8_t(i / 16), uint8_t(i * 5)});
+    photo.progressive = true;
+    const Bytes progressivePhoto = makeJpeg(photo);
+    PngSpec zeros{2000, 2000, PNG_COLOR_TYPE_GRAY, 8};
+    zeros.rows.assign(2000, Bytes(2000, 0));
+    const Bytes zerosPng = makePng(zeros);
+    const Bytes flatBaseline = flatJpeg(2000, 2000, 250 * 250 / 4, false);
+    const struct {
+        const char* name;
+        Bytes file;
+        LoadStatus status;
+        int allocations;
+    } cases[] = {
+        // 4000 x 4000 from three bytes of LZW data.
+        {"gif image of 16M pixels in 35 bytes", gifPromising(4000, 4000, {0x4C, 0x01, 0x00}), LoadStatus::invalidPicture, 0},
+        {"rle bmp cut before its last row",
+         makeBmp(windowsInfoHeader(40, 2000, 2000, 8, 1, 2), {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}, Bytes(200, 0)),
+         LoadStatus::invalidPicture, 0},
+        {"png of 4000 x 4000 from 32 bytes of rows", pngPromising(4000, 4000, Bytes(32, 0)), LoadStatus::invalidPicture, 0},
+        {"png cut in its image data", cut(zerosPng, zerosPng.size() / 2), LoadStatus::invalidPicture, 0},
+        {"png of zeros at deflate's best ratio", zerosPng, LoadStatus::ok, 1},
+        {"jpeg of 2000 x 2000 from 8 bytes", flatJpeg(2000, 2000, 8, false), LoadStatus::invalidPicture, 0},
+        {"jpeg whose data just holds its blocks", flatBaseline, LoadStatus::ok, 1},
+        {"progressive jpeg of 2000 x 2000 from 8 bytes", flatJpeg(2000, 2000, 8, true), LoadStatus::invalidPicture, 0},
+        {"progressive jpeg whose DC scan just holds its blocks", flatJpeg(2000, 2000, (250 * 250 + 7) / 8, true),
+         LoadStatus::ok, 1},
+        // A file of several scans is read whole before the picture is made;
+        // one cut in a later scan still has its first scans, which libjpeg
+        // decodes with a warning, so it loads as viewers show it.
+        {"progressive jpeg cut in a later scan", cut(progressivePhoto, progressivePhoto.size() * 2 / 3),
+         LoadStatus::ok, 1},
+    };
+    for (const auto& c : cases) {
+        Loaded loaded = loadBytes(c.file);
+        EXPECT_EQ(loaded.status, c.status) << c.name;
+        EXPECT_EQ(loaded.allocations, c.allocations) << c.name;
+    }
+    // The flat pictures are the grey their data says.
+    Loaded flat = loadBytes(flatBaseline);
+    ASSERT_EQ(flat.status, LoadStatus::ok);
+    EXPECT_EQ(flat.at(1999, 1999), 0x808080u);
 }
 
 // Servers load on many threads at once: the decoders share no state, so

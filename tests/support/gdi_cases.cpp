@@ -388,4 +388,26 @@ bool backgroundPixels(const GdiCase& c, const std::filesystem::path& caseDir, st
 
 std::filesystem::path gdiGoldenDir() { return sourceDir() / "tests" / "golden" / "gdi"; }
 
+std::map<std::string, std::string> casesKeptOut(const std::filesystem::path& caseDir)
+{
+    std::map<std::string, std::string> keptOut;
+    for (const char* list : {"suspect.txt", "unstable.txt"}) {
+        std::ifstream in(caseDir / list);
+        if (!in) keptOut["<missing " + std::string(list) + ">"] = list;
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            const std::string name = line.substr(0, line.find_first_of("\t \r"));
+            // A name in both lists is recorded under both.
+            std::string& lists = keptOut[name];
+            lists += lists.empty() ? list : std::string(",") + list;
+        }
+    }
+    return keptOut;
+}
+
+bool comparedCase(const GdiCase& c, const std::map<std::string, std::string>& keptOut)
+{
+    return c.hasImage && !keptOut.count(c.name);
+}
+
 } // namespace testing_support

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,5 +110,15 @@ bool readPpm(const std::filesystem::path& file, int& width, int& height, std::ve
 
 // The reference set in the source tree: tests/golden/gdi.
 std::filesystem::path gdiGoldenDir();
+
+// The picture cases the reference set keeps out for want of a trustworthy
+// reference (suspect.txt, unstable.txt in caseDir), each with the lists that
+// name it ("suspect.txt", "suspect.txt,unstable.txt"). An unreadable list is
+// an entry "<missing LIST>", which names no case.
+std::map<std::string, std::string> casesKeptOut(const std::filesystem::path& caseDir);
+
+// A case with a picture that is not kept out: its reference is png/NAME.png,
+// which must exist.
+bool comparedCase(const GdiCase& c, const std::map<std::string, std::string>& keptOut);
 
 } // namespace testing_support

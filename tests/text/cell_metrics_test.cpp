@@ -29,6 +29,27 @@ TEST(CellMetrics, PixelsPerEmStayInRange)
     EXPECT_EQ(font::pixelsPerEm(-20, tall), 20);
 }
 
+// A cell height picks the rounded em size, or the one below when the cell
+// of the rounded size is taller than asked (Liberation Sans: 2048 units per
+// em, a cell of 1854 + 434).
+TEST(CellMetrics, CellHeightsPickNoSizeWithATallerCell)
+{
+    font::DesignMetrics sans;
+    sans.unitsPerEm = 2048;
+    sans.winAscent = 1854;
+    sans.winDescent = 434;
+    struct Case {
+        int32_t height, ppem;
+    } const cases[] = {
+        {14, 12}, // 12.53 rounds to 13, whose cell is 14.52: 15
+        {33, 29}, // 29.54 rounds to 30, whose cell is 33.52: 34
+        {12, 11}, // 10.74 rounds to 11, whose cell is 12.29: 12
+        {0, 14},  // the default cell of 16: 14.32 rounds to 14, cell 15.64
+        {1, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(font::pixelsPerEm(c.height, sans), c.ppem) << c.height;
+}
+
 TEST(CellMetrics, RoundsHalfAwayFromZero)
 {
     EXPECT_EQ(font::scaleDesign(1024, 1, 2048), 1);

@@ -46,6 +46,36 @@ TEST_P(ReferenceMetricsTest, MatchesReference)
 INSTANTIATE_TEST_SUITE_P(Reference, ReferenceMetricsTest, testing::ValuesIn(text_test::readReferenceMetrics()),
                          [](const testing::TestParamInfo<ReferenceLine>& info) { return info.param.caseName; });
 
+// Cell heights whose rounded em size would make a taller cell take the em
+// size below: a cell of 14 is the font of 12 pixels per em (the reference
+// measures "Hello, World!" at character height 12 as 70 x 14), a cell of 33
+// the one of 29, whose cell is 32.
+TEST(CellHeightRequests, NeverGrowPastTheCellAskedFor)
+{
+    text_test::requireReferenceFaces();
+    struct Case {
+        int32_t height, sameAsHeight, cell;
+    } const cases[] = {{14, -12, 14}, {33, -29, 32}};
+    const uint8_t* text = reinterpret_cast<const uint8_t*>("Hello, World!");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        font::FontRequest request;
+        request.faceName = "Arial";
+        request.height = c.height;
+        auto byCell = font::openFont(request);
+        request.height = c.sameAsHeight;
+        auto byEm = font::openFont(request);
+        ASSERT_TRUE(byCell && byEm);
+        EXPECT_EQ(byCell->metrics().height, c.cell);
+        int32_t cx[2], cy[2];
+        byCell->measure(text, 13, &cx[0], &cy[0]);
+        byEm->measure(text, 13, &cx[1], &cy[1]);
+        EXPECT_EQ(cy[0], c.cell);
+        EXPECT_EQ(cx[0], cx[1]);
+        EXPECT_EQ(cy[0], cy[1]);
+    }
+}
+
 TEST(ReferenceMetricsFile, IsThere)
 {
     // An unreadable file would leave the suite above silently empty.

@@ -200,7 +200,7 @@ TEST(FontRender, SynthesisesStylesTheFaceLacks)
     // emboldened from it, the face itself stays the same.
     const char* face = "DejaVu Math TeX Gyre";
     auto regular = open(face, -24);
-    if (!regular || regular->familyName() != face) GTEST_SKIP() << face << " is not installed";
+    ASSERT_TRUE(regular && regular->familyName() == face) << face << " is not installed: install fonts-dejavu-extra";
     auto italic = open(face, -24, true);
     auto bold = open(face, -24, false, false, false, 700);
     EXPECT_EQ(italic->familyName(), face);

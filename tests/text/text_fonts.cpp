@@ -2,11 +2,13 @@
 // the fonts behind it.
 #include "text_fonts.h"
 
+#include "platform/gdi/font/face_resolver.h"
 #include "platform/gdi/font/font_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace text_test {
 namespace {
@@ -39,6 +41,7 @@ std::string familyFor(const std::string& name)
 
 void requireReferenceFaces()
 {
+    const char* packages = "install fonts-liberation2, fonts-dejavu-core and fonts-dejavu-extra (scripts/setup.sh)";
     for (const char* name : {"Arial", "Times New Roman", "Courier New", "Verdana"}) {
         font::FontRequest request;
         request.height = -12;
@@ -46,8 +49,14 @@ void requireReferenceFaces()
         auto font = font::openFont(request);
         ASSERT_NE(font, nullptr) << "no font installed at all";
         ASSERT_EQ(font->familyName(), familyFor(name))
-            << "\"" << name << "\" should resolve to " << familyFor(name)
-            << ": install fonts-liberation2 and fonts-dejavu-core";
+            << "\"" << name << "\" should resolve to " << familyFor(name) << ": " << packages;
+        // The references drew italic and bold with the families' own faces.
+        for (const auto& [weight, italic] : {std::pair{400, true}, std::pair{700, false}, std::pair{700, true}}) {
+            auto choice = font::resolveFace(name, weight, italic);
+            ASSERT_TRUE(choice && !choice->synthItalic && !choice->synthBold)
+                << familyFor(name) << (weight == 700 ? " bold" : "") << (italic ? " italic" : "")
+                << " has no face of its own: " << packages;
+        }
     }
 }
 

@@ -11,7 +11,9 @@ namespace text_test {
 std::string familyFor(const std::string& name);
 
 // Fails the current test (fatally) unless Liberation Sans, Serif, Mono and
-// DejaVu Sans are what their Windows names resolve to.
+// DejaVu Sans are what their Windows names resolve to, each with italic,
+// bold and bold italic faces of its own (DejaVu Sans's come from
+// fonts-dejavu-extra).
 void requireReferenceFaces();
 
 } // namespace text_test

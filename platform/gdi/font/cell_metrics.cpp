@@ -26,6 +26,9 @@ int32_t pixelsPerEm(int32_t height, const DesignMetrics& design)
         int64_t designCell = int64_t{design.winAscent} + design.winDescent;
         if (designCell <= 0) designCell = design.unitsPerEm;
         ppem = (2 * cell * design.unitsPerEm + designCell) / (2 * designCell);
+        // The rounding may overshoot: a size whose own cell is taller than
+        // the height asked for gives way to the size below it.
+        if ((2 * designCell * ppem + design.unitsPerEm) / (2 * int64_t{design.unitsPerEm}) > cell) --ppem;
     }
     return static_cast<int32_t>(std::clamp<int64_t>(ppem, 1, kMaxPixelsPerEm));
 }

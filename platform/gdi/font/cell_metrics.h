@@ -39,9 +39,11 @@ inline constexpr int32_t kMaxPixelsPerEm = 32767;
 // v * ppem / unitsPerEm rounded half away from zero.
 int64_t scaleDesign(int64_t v, int32_t ppem, int32_t unitsPerEm);
 
-// Pixels per em for a CreateFont height: -height for a negative one, the
-// size whose ascent + descent comes nearest to height for a positive one,
-// kDefaultCellHeight for 0; never below 1 or above kMaxPixelsPerEm.
+// Pixels per em for a CreateFont height: -height for a negative one; for a
+// positive one (a cell height; 0 stands for kDefaultCellHeight) the rounded
+// height * unitsPerEm / (winAscent + winDescent), or one less when the
+// rounded cell of that size, (winAscent + winDescent) * ppem / unitsPerEm,
+// is taller than the height; never below 1 or above kMaxPixelsPerEm.
 int32_t pixelsPerEm(int32_t height, const DesignMetrics& design);
 
 // Everything but the weight, which depends on synthesis.

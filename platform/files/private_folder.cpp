@@ -1,0 +1,88 @@
+/*
+ * PrivateFolder (private_folder.h).
+ */
+#include "platform/files/private_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files/file_names.h"
+
+namespace files {
+
+int PrivateFolder::create(const std::string& target)
+{
+    remove();
+    std::string name = folderOf(target) + ".kanvo-XXXXXX";
+    if (!::mkdtemp(name.data())) return errno;
+    int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        ::rmdir(name.c_str());
+        return err;
+    }
+    struct stat info;
+    // Between mkdtemp and open someone with write access to the folder
+    // around could have put another folder in its place.
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0) {
+        ::close(fd);
+        return EACCES;
+    }
+    fd_ = fd;
+    path_ = std::move(name);
+    throughProc_ = ::access(("/proc/self/fd/" + std::to_string(fd_)).c_str(), F_OK) == 0;
+    return 0;
+}
+
+int PrivateFolder::createFile(const std::string& leaf, int* fd)
+{
+    if (fd_ < 0) return EBADF;
+    *fd = ::openat(fd_, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return *fd < 0 ? errno : 0;
+}
+
+int PrivateFolder::removeFile(const std::string& leaf)
+{
+    if (fd_ < 0) return EBADF;
+    return ::unlinkat(fd_, leaf.c_str(), 0) == 0 ? 0 : errno;
+}
+
+std::string PrivateFolder::pathOf(const std::string& leaf) const
+{
+    if (throughProc_) return "/proc/self/fd/" + std::to_string(fd_) + "/" + leaf;
+    return path_ + "/" + leaf;
+}
+
+void PrivateFolder::remove()
+{
+    if (fd_ < 0) return;
+    // Empty it through the descriptor: only what is really inside goes.
+    int listing = ::dup(fd_);
+    if (DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr) {
+        while (dirent* entry = ::readdir(dir)) {
+            const char* leaf = entry->d_name;
+            if (std::strcmp(leaf, ".") == 0 || std::strcmp(leaf, "..") == 0) continue;
+            if (::unlinkat(fd_, leaf, 0) != 0 && errno == EISDIR) ::unlinkat(fd_, leaf, AT_REMOVEDIR);
+        }
+        ::closedir(dir);
+    } else if (listing >= 0) {
+        ::close(listing);
+    }
+    // Remove the folder by name only while the name still means our folder.
+    struct stat ours, named;
+    if (::fstat(fd_, &ours) == 0 && ::lstat(path_.c_str(), &named) == 0 && ours.st_dev == named.st_dev &&
+        ours.st_ino == named.st_ino)
+        ::rmdir(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+    throughProc_ = false;
+}
+
+} // namespace files
