@@ -2,15 +2,13 @@
 // rows in blocks of about a megabyte, each turned into RGB rows top first.
 #include "gifwriter/bmp_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
+
+#include "platform/files/input_file.h"
 
 namespace gifwriter {
 namespace {
@@ -23,36 +21,6 @@ constexpr size_t kReadBlockBytes = 1 << 20;
 uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-// Reads exactly count bytes at offset; 0 or an errno value (EINVAL when the
-// file ends early).
-int readAt(int fd, void* buffer, size_t count, uint64_t offset)
-{
-    auto* p = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        ssize_t got = pread(fd, p, count, off_t(offset));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (got == 0) return EINVAL;
-        p += got;
-        count -= size_t(got);
-        offset += uint64_t(got);
-    }
-    return 0;
-}
-
-class FileCloser {
-public:
-    explicit FileCloser(int fd) : fd_(fd) {}
-    ~FileCloser() { close(fd_); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    int fd_;
-};
-
 struct BmpLayout {
     int width = 0;
     int height = 0;
@@ -64,11 +32,12 @@ struct BmpLayout {
     uint32_t paletteCount = 0;
 };
 
-int parseHeaders(int fd, uint64_t fileBytes, BmpLayout& layout)
+int parseHeaders(const files::InputFile& file, BmpLayout& layout)
 {
+    const uint64_t fileBytes = file.size();
     uint8_t header[kFileHeaderBytes + kInfoHeaderBytes];
     if (fileBytes < sizeof header) return EINVAL;
-    if (int err = readAt(fd, header, sizeof header, 0)) return err;
+    if (int err = file.readAt(header, sizeof header, 0)) return err;
     if (header[0] != 'B' || header[1] != 'M') return EINVAL;
 
     const uint8_t* info = header + kFileHeaderBytes;
@@ -116,12 +85,12 @@ int parseHeaders(int fd, uint64_t fileBytes, BmpLayout& layout)
     return 0;
 }
 
-int readPixels(int fd, const BmpLayout& layout, RgbImage& out)
+int readPixels(const files::InputFile& file, const BmpLayout& layout, RgbImage& out)
 {
     uint8_t palette[256 * 3] = {};
     if (layout.bitCount == 8) {
         uint8_t entries[256 * 4];
-        if (int err = readAt(fd, entries, size_t(layout.paletteCount) * 4, layout.paletteOffset)) return err;
+        if (int err = file.readAt(entries, size_t(layout.paletteCount) * 4, layout.paletteOffset)) return err;
         for (uint32_t i = 0; i < layout.paletteCount; ++i) {
             palette[i * 3] = entries[i * 4 + 2];
             palette[i * 3 + 1] = entries[i * 4 + 1];
@@ -142,7 +111,7 @@ int readPixels(int fd, const BmpLayout& layout, RgbImage& out)
         int rows = int(std::min<size_t>(rowsPerBlock, size_t(layout.height - first)));
         // The final block stops at the last row's pixels, padding or not.
         size_t bytes = size_t(rows - 1) * stride + rowBytes;
-        if (int err = readAt(fd, block.data(), bytes, layout.pixelOffset + uint64_t(first) * stride)) return err;
+        if (int err = file.readAt(block.data(), bytes, layout.pixelOffset + uint64_t(first) * stride)) return err;
         for (int i = 0; i < rows; ++i) {
             int fileRow = first + i;
             int imageRow = layout.topDown ? fileRow : layout.height - 1 - fileRow;
@@ -170,19 +139,12 @@ int readPixels(int fd, const BmpLayout& layout, RgbImage& out)
 
 int readBmpFile(const char* path, RgbImage& out)
 {
-    // Non-blocking so that a FIFO is refused below instead of waiting for a writer.
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno;
-    FileCloser closer(fd);
-    struct stat info;
-    if (fstat(fd, &info) != 0) return errno;
-    // A pipe or device would have no length to check against, or never end.
-    if (!S_ISREG(info.st_mode)) return EINVAL;
-
+    files::InputFile file;
+    if (int err = file.open(path)) return err;
     BmpLayout layout;
-    if (int err = parseHeaders(fd, uint64_t(info.st_size), layout)) return err;
+    if (int err = parseHeaders(file, layout)) return err;
     try {
-        return readPixels(fd, layout, out);
+        return readPixels(file, layout, out);
     } catch (const std::bad_alloc&) {
         out = RgbImage{};
         return ENOMEM;

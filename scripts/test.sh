@@ -15,27 +15,23 @@ status=0
 trap 'rm -rf "$results"' EXIT
 
 echo "== tests"
-ctest --test-dir build --output-on-failure -j"$jobs" --output-junit "$results/tests.xml" || status=1
+ctest --preset default -j"$jobs" --output-junit "$results/tests.xml" || status=1
 
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKANVO_SANITIZE=ON -DKANVO_BENCH=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" --output-junit "$results/asan.xml" ||
-    status=1
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs" --output-junit "$results/asan.xml" || status=1
 
 # The tests that run threads (their names say so), under ThreadSanitizer; only
-# their binaries are built.
+# their binaries are built (the tsan presets name both).
 echo "== concurrency tests under ThreadSanitizer"
-tsan_targets=(gdi_tests text_font_tests component_tests converter_tests gifwriter_tests automation_runtime_test picture_tests)
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKANVO_SANITIZE_THREADS=ON -DKANVO_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-    -R 'Thread|Parallel|Concurrent|AtOnce' --output-junit "$results/tsan.xml" || status=1
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j"$jobs"
+ctest --preset tsan -j"$jobs" --output-junit "$results/tsan.xml" || status=1
 
 echo "== fuzz smoke"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKANVO_FUZZ=ON \
-    -DKANVO_BENCH=OFF -DKANVO_ONLY="fuzz;converter;gifwriter;platform/codepage;platform/gdi;platform/picture;host" >/dev/null
-cmake --build build-fuzz -j"$jobs"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
 for target in build-fuzz/bin/fuzz_*; do
     [ -x "$target" ] || continue
     echo "-- $(basename "$target")"

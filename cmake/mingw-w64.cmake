@@ -1,0 +1,24 @@
+# Cross-building the Windows DLLs with MinGW-w64 (presets win64 and win32).
+# KANVO_WINDOWS_ARCH is x86_64 or i686; the image libraries come from
+# build-windeps/<triplet>/, which scripts/windows-deps.sh builds from the
+# Debian source packages.
+set(CMAKE_SYSTEM_NAME Windows)
+if(NOT KANVO_WINDOWS_ARCH)
+    set(KANVO_WINDOWS_ARCH x86_64)
+endif()
+set(CMAKE_SYSTEM_PROCESSOR ${KANVO_WINDOWS_ARCH})
+set(kanvoTriplet ${KANVO_WINDOWS_ARCH}-w64-mingw32)
+# The -posix variants: their C++ runtime has std::thread and std::mutex.
+set(CMAKE_C_COMPILER ${kanvoTriplet}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${kanvoTriplet}-g++-posix)
+set(CMAKE_RC_COMPILER ${kanvoTriplet}-windres)
+set(KANVO_WIDL ${kanvoTriplet}-widl)
+set(CMAKE_FIND_ROOT_PATH ${CMAKE_CURRENT_LIST_DIR}/../build-windeps/${kanvoTriplet} /usr/${kanvoTriplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# The DLLs carry their C and C++ runtimes and the thread library, so that
+# the three files are all a server needs.
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
