@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "converter/conversion.h"
+#include "kanvo/kanvo.h" // the declarations these definitions must match
 
 #define KANVJPEG_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -11,7 +11,7 @@ namespace host {
 namespace {
 
 // ctlKanvo's class identifier, {E4646FBF-BC39-11D1-A1D7-020000000000}.
-constexpr CLSID kCtlKanvoClsid = {0xE4646FBF, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}};
+constexpr CLSID kCtlKanvoClsid = KANVO_CLSID_INIT;
 
 using GetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
 
@@ -31,7 +31,14 @@ std::filesystem::path componentBesideProgram()
     std::error_code ec;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return "libkanvo.so";
-    return (program.parent_path() / ".." / "lib" / "libkanvo.so").lexically_normal();
+    std::filesystem::path folder = program.parent_path();
+    // An installed program looks in the library folder it was installed
+    // with; the build tree keeps lib/ beside bin/.
+#ifdef KANVO_LIBDIR_FROM_BINDIR
+    std::filesystem::path installed = (folder / KANVO_LIBDIR_FROM_BINDIR / "libkanvo.so").lexically_normal();
+    if (std::filesystem::exists(installed, ec)) return installed;
+#endif
+    return (folder / ".." / "lib" / "libkanvo.so").lexically_normal();
 }
 
 ObjectFactory::ObjectFactory(std::filesystem::path componentLibrary) : componentLibrary_(std::move(componentLibrary)) {}

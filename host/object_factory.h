@@ -27,7 +27,8 @@ private:
     std::filesystem::path componentLibrary_;
 };
 
-// The component library beside a program: <program's folder>/../lib/libkanvo.so.
+// The component library beside a program: libkanvo.so in the library folder
+// it was installed with, else <program's folder>/../lib/libkanvo.so.
 std::filesystem::path componentBesideProgram();
 
 } // namespace host

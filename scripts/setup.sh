@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libgd-dev libcairo2-dev imagemagick
+    python3 python3-pytest
 )
 
 missing=()

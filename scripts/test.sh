@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets up (packages, build) and runs every test: the unit and golden suites,
+# the Python binding's tests,
 # the same suites once more under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the concurrency tests under ThreadSanitizer, and a short smoke run of each
 # fuzz target.
@@ -16,6 +17,9 @@ trap 'rm -rf "$results"' EXIT
 
 echo "== tests"
 ctest --preset default -j"$jobs" --output-junit "$results/tests.xml" || status=1
+
+echo "== Python binding"
+/usr/bin/python3 -m pytest -q -p no:cacheprovider bindings/python/tests || status=1
 
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null

@@ -1,10 +1,10 @@
 /*
- * The values of Kanvo's identifiers (kanvo_ids.h).
+ * The values of Kanvo's identifiers, from the public header's initialisers.
  */
 #include "component/automation/kanvo_ids.h"
 
 extern "C" {
-const GUID LIBID_Kanvo = {0xE4646FC0, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}};
-const CLSID CLSID_ctlKanvo = {0xE4646FBF, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}};
-const IID IID__ctlKanvo = {0xE4646FBE, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}};
+const GUID LIBID_Kanvo = KANVO_LIBID_INIT;
+const CLSID CLSID_ctlKanvo = KANVO_CLSID_INIT;
+const IID IID__ctlKanvo = KANVO_IID_INIT;
 }

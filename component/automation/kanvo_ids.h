@@ -1,22 +1,20 @@
 /*
  * Kanvo's identifiers: the type library, the class and its dual interface,
- * exported with C linkage so hosts can take them from the library.
+ * exported with C linkage so hosts can take them from the library. Their
+ * values, the programmatic name and the type library's version are the
+ * public header's (include/kanvo/kanvo.h).
  */
 #pragma once
 
 #include "platform/automation/automation.h"
 
-extern "C" {
-extern KANVO_EXPORT const GUID LIBID_Kanvo;     // {E4646FC0-BC39-11D1-A1D7-020000000000}
-extern KANVO_EXPORT const CLSID CLSID_ctlKanvo; // {E4646FBF-BC39-11D1-A1D7-020000000000}
-extern KANVO_EXPORT const IID IID__ctlKanvo;    // {E4646FBE-BC39-11D1-A1D7-020000000000}
-}
-
 namespace kanvo {
 
-inline constexpr char kProgId[] = "Kanvo.ctlKanvo"; // library name, a dot, class name
-inline constexpr WORD kTypeLibMajor = 1;
-inline constexpr WORD kTypeLibMinor = 0;
-inline constexpr LCID kTypeLibLocale = 0;
+inline constexpr char kProgId[] = KANVO_PROGID; // library name, a dot, class name
+inline constexpr WORD kTypeLibMajor = KANVO_TYPELIB_MAJOR;
+inline constexpr WORD kTypeLibMinor = KANVO_TYPELIB_MINOR;
+inline constexpr LCID kTypeLibLocale = KANVO_TYPELIB_LCID;
+
+static_assert(sizeof(kProgId) == sizeof("Kanvo.ctlKanvo"), "the programmatic name is Kanvo.ctlKanvo");
 
 } // namespace kanvo

@@ -9,7 +9,6 @@
 
 #include "platform/automation/automation.h"
 
-typedef uint16_t USHORT;
 typedef int16_t SHORT;
 typedef uint32_t HREFTYPE;
 typedef uintptr_t ULONG_PTR;
