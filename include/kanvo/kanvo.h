@@ -37,13 +37,23 @@
 #else
 #define KANVO_EXTERN_C
 #endif
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(_WIN32)
+#define KANVO_EXPORT /* a DLL's exports are listed in its .def file */
+#elif defined(__GNUC__) || defined(__clang__)
 #define KANVO_EXPORT __attribute__((visibility("default")))
 #else
 #define KANVO_EXPORT
 #endif
 /* An exported function of one of Kanvo's libraries. */
 #define KANVO_API KANVO_EXTERN_C KANVO_EXPORT
+/* The calling convention of the exports that Windows callers know as
+ * __stdcall (the converter's and the GIF writer's): on 32-bit Windows it is
+ * part of the function's type, and a pointer to one must carry it. */
+#if defined(_WIN32)
+#define KANVO_STDCALL __stdcall
+#else
+#define KANVO_STDCALL
+#endif
 
 /* The C form of the interfaces: always in C, in C++ on request. */
 #if !defined(__cplusplus) && !defined(CINTERFACE)
@@ -57,6 +67,14 @@
 #else
 #define KANVO_NAMELESS
 #endif
+
+#ifdef _WIN32
+/* On Windows the types, the status values, VARIANT, the published
+ * identifiers and interfaces and the automation runtime are the system's
+ * own; this header adds only Kanvo's. */
+#include <windows.h>
+#include <oleauto.h>
+#else
 
 /* ---- Scalar types ---------------------------------------------------- */
 
@@ -314,6 +332,8 @@ struct EXCEPINFO {
     SCODE scode;
 };
 
+#endif /* not _WIN32 */
+
 /* ---- Identifiers ----------------------------------------------------- */
 
 /* Initialisers of Kanvo's identifiers, for code that cannot take the
@@ -338,6 +358,7 @@ extern "C" {
 extern KANVO_EXPORT const GUID LIBID_Kanvo;     /* type library Kanvo {E4646FC0-BC39-11D1-A1D7-020000000000} */
 extern KANVO_EXPORT const CLSID CLSID_ctlKanvo; /* class ctlKanvo {E4646FBF-BC39-11D1-A1D7-020000000000} */
 extern KANVO_EXPORT const IID IID__ctlKanvo;    /* dual interface _ctlKanvo {E4646FBE-BC39-11D1-A1D7-020000000000} */
+#ifndef _WIN32
 extern KANVO_EXPORT const IID IID_NULL;         /* all zero: Invoke's riid */
 extern KANVO_EXPORT const IID IID_IUnknown;     /* {00000000-0000-0000-C000-000000000046} */
 extern KANVO_EXPORT const IID IID_IClassFactory; /* {00000001-0000-0000-C000-000000000046} */
@@ -346,6 +367,7 @@ extern KANVO_EXPORT const IID IID_ITypeInfo;    /* {00020401-0000-0000-C000-0000
 extern KANVO_EXPORT const IID IID_IErrorInfo;   /* {1CF2B120-547D-101B-8E65-08002B2BD119} */
 extern KANVO_EXPORT const IID IID_ICreateErrorInfo; /* {22F03340-547D-101B-8E65-08002B2BD119} */
 extern KANVO_EXPORT const IID IID_ISupportErrorInfo; /* {DF0B3D60-548F-101B-8E65-08002B2BD119} */
+#endif
 #ifdef __cplusplus
 }
 #endif
@@ -388,6 +410,10 @@ enum KanvoDispid {
 };
 
 /* ---- Interfaces ------------------------------------------------------ */
+
+/* FIXME: on Windows, _ctlKanvo comes from the type library's own header
+ * (widl); the published interfaces are the system's. */
+#ifndef _WIN32
 
 #if defined(__cplusplus) && !defined(CINTERFACE)
 
@@ -602,6 +628,8 @@ struct _ctlKanvo { const _ctlKanvoVtbl* lpVtbl; };
 
 #endif
 
+#endif /* not _WIN32 */
+
 /* ---- libkanvo.so: the in-process server ----------------------------- */
 
 /* The class object (an IClassFactory, for riid IID_IClassFactory or
@@ -622,6 +650,8 @@ KANVO_API HRESULT DllUnregisterServer(void);
 KANVO_API const char* KanvoVersionString(const char* key);
 
 /* ---- libkanvo.so: the automation runtime ---------------------------- */
+
+#ifndef _WIN32
 
 /* A new BSTR holding a copy of NUL-terminated text; null for null text or
  * when memory runs out. */
@@ -667,6 +697,8 @@ KANVO_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD contex
 /* Place for the SAFEARRAY services (SafeArrayCreate, ...) once the
  * runtime exports them. */
 
+#endif /* not _WIN32 */
+
 /* ---- libKANVjpeg.so: the JPEG converter ----------------------------- */
 
 /* convertJPEG's results. */
@@ -677,12 +709,12 @@ KANVO_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD contex
  * names. KANVJPEG_CONVERT_OK, or KANVJPEG_CONVERT_FAILED with errno saying
  * why; the output is replaced only by a complete file. Messages go to
  * standard error. Link with -lKANVjpeg, or look it up with dlsym. */
-KANVO_API int32_t convertJPEG(const char* bmpName, const char* jpegName);
+KANVO_API int32_t KANVO_STDCALL convertJPEG(const char* bmpName, const char* jpegName);
 /* Converts "a56.bmp" into "a56.jpg" in the current folder; the arguments
  * are ignored. The same results as convertJPEG. */
-KANVO_API int32_t testJPEG(int32_t a, int32_t b);
+KANVO_API int32_t KANVO_STDCALL testJPEG(int32_t a, int32_t b);
 /* a * b, the low 32 bits of the product. */
-KANVO_API int32_t MyFirstDLLFunction(int32_t a, int32_t b);
+KANVO_API int32_t KANVO_STDCALL MyFirstDLLFunction(int32_t a, int32_t b);
 
 /* ---- libGIFwrite.so: the GIF writer --------------------------------- */
 
@@ -690,6 +722,6 @@ KANVO_API int32_t MyFirstDLLFunction(int32_t a, int32_t b);
  * whose bytes are the 8-bit file name (SysAllocStringByteLen). 1 when the
  * GIF file is written, 0 otherwise (errno says why). Link with -lGIFwrite,
  * or look it up with dlsym. */
-KANVO_API int32_t BMPTOGIF(BSTR* bmpName, BSTR* gifName);
+KANVO_API int32_t KANVO_STDCALL BMPTOGIF(BSTR* bmpName, BSTR* gifName);
 
 #endif
