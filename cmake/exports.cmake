@@ -9,9 +9,8 @@ function(kanvo_export_list target versionScript defFile)
     if(WIN32)
         set(list ${CMAKE_CURRENT_SOURCE_DIR}/${defFile})
         target_sources(${target} PRIVATE ${list})
-        # 32-bit __stdcall symbols carry @<bytes>; the list names them
-        # undecorated, as the libraries export them.
-        target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
+        # The DLL's name is the one the .def file's LIBRARY line gives.
+        set_target_properties(${target} PROPERTIES PREFIX "")
     else()
         set(list ${CMAKE_CURRENT_SOURCE_DIR}/${versionScript})
         target_link_options(${target} PRIVATE -Wl,--version-script=${list})

@@ -19,6 +19,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The DLLs carry their C and C++ runtimes and the thread library, so that
-# the three files are all a server needs.
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# the three files are all a server needs. The exports' names are undecorated
+# (the .def files); on 32-bit Windows a __stdcall symbol is decorated
+# (name@bytes), and the stdcall fixup links the one to the other, quietly.
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--enable-stdcall-fixup")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--enable-stdcall-fixup")

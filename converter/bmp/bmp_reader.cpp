@@ -9,7 +9,9 @@
 // to the same bytes as the RGB triples; a libjpeg without the extended
 // colour spaces gets them reordered); 8-bit rows are looked up in the colour
 // map as they are delivered.
+#ifndef _WIN32
 #include <sys/mman.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -104,7 +106,12 @@ void adviseWholeImage(const JSAMPLE* first, const JSAMPLE* second, JDIMENSION he
     if (bytes < 2 * kHugePage) return;
     uintptr_t begin = (reinterpret_cast<uintptr_t>(first) + kHugePage - 1) & ~(kHugePage - 1);
     uintptr_t end = (reinterpret_cast<uintptr_t>(first) + bytes) & ~(kHugePage - 1);
+#ifdef MADV_HUGEPAGE
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)end; // Windows gives huge pages only to privileged processes
+#endif
 }
 
 // The first readRows call: the file's pixel rows, filler included, into

@@ -54,6 +54,15 @@
 #else
 #define KANVO_STDCALL
 #endif
+/* The symbol of such an export: its plain name, as the DLL exports it,
+ * without 32-bit Windows's __stdcall decoration (name@bytes), so that a
+ * program linked with the import library finds it; the convention, and so
+ * who removes the arguments, stays __stdcall. */
+#if defined(_WIN32) && !defined(_WIN64) && defined(__GNUC__)
+#define KANVO_UNDECORATED(name) __asm__("_" #name)
+#else
+#define KANVO_UNDECORATED(name)
+#endif
 
 /* The C form of the interfaces: always in C, in C++ on request. */
 #if !defined(__cplusplus) && !defined(CINTERFACE)
@@ -709,12 +718,12 @@ KANVO_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD contex
  * names. KANVJPEG_CONVERT_OK, or KANVJPEG_CONVERT_FAILED with errno saying
  * why; the output is replaced only by a complete file. Messages go to
  * standard error. Link with -lKANVjpeg, or look it up with dlsym. */
-KANVO_API int32_t KANVO_STDCALL convertJPEG(const char* bmpName, const char* jpegName);
+KANVO_API int32_t KANVO_STDCALL convertJPEG(const char* bmpName, const char* jpegName) KANVO_UNDECORATED(convertJPEG);
 /* Converts "a56.bmp" into "a56.jpg" in the current folder; the arguments
  * are ignored. The same results as convertJPEG. */
-KANVO_API int32_t KANVO_STDCALL testJPEG(int32_t a, int32_t b);
+KANVO_API int32_t KANVO_STDCALL testJPEG(int32_t a, int32_t b) KANVO_UNDECORATED(testJPEG);
 /* a * b, the low 32 bits of the product. */
-KANVO_API int32_t KANVO_STDCALL MyFirstDLLFunction(int32_t a, int32_t b);
+KANVO_API int32_t KANVO_STDCALL MyFirstDLLFunction(int32_t a, int32_t b) KANVO_UNDECORATED(MyFirstDLLFunction);
 
 /* ---- libGIFwrite.so: the GIF writer --------------------------------- */
 
@@ -722,6 +731,6 @@ KANVO_API int32_t KANVO_STDCALL MyFirstDLLFunction(int32_t a, int32_t b);
  * whose bytes are the 8-bit file name (SysAllocStringByteLen). 1 when the
  * GIF file is written, 0 otherwise (errno says why). Link with -lGIFwrite,
  * or look it up with dlsym. */
-KANVO_API int32_t KANVO_STDCALL BMPTOGIF(BSTR* bmpName, BSTR* gifName);
+KANVO_API int32_t KANVO_STDCALL BMPTOGIF(BSTR* bmpName, BSTR* gifName) KANVO_UNDECORATED(BMPTOGIF);
 
 #endif
