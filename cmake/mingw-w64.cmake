@@ -24,3 +24,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # (name@bytes), and the stdcall fixup links the one to the other, quietly.
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--enable-stdcall-fixup")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--enable-stdcall-fixup")
+if(KANVO_WINDOWS_ARCH STREQUAL "i686")
+    # Floating point in SSE2 registers, as on x86-64: the x87 unit's wider
+    # intermediates would round the GIF writer's quantiser differently.
+    set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+    set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+endif()

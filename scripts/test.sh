@@ -2,8 +2,8 @@
 # Sets up (packages, build) and runs every test: the unit and golden suites,
 # the Python binding's tests,
 # the same suites once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the concurrency tests under ThreadSanitizer, and a short smoke run of each
-# fuzz target.
+# the concurrency tests under ThreadSanitizer, the Windows DLLs under Wine, and
+# a short smoke run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -32,6 +32,11 @@ echo "== concurrency tests under ThreadSanitizer"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j"$jobs"
 ctest --preset tsan -j"$jobs" --output-junit "$results/tsan.xml" || status=1
+
+# KANVjpeg.dll and GIFwrite.DLL, 64- and 32-bit, under Wine against the
+# Linux build (scripts/test-windows.sh says what it checks).
+echo "== Windows DLLs under Wine"
+bash scripts/test-windows.sh || status=1
 
 echo "== fuzz smoke"
 cmake --preset fuzz >/dev/null
