@@ -10,7 +10,7 @@ packages=(
     libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev
     libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev dpkg-dev
     libgd-dev libcairo2-dev imagemagick
     python3 python3-pytest
 )

@@ -39,12 +39,43 @@ echo "== Windows DLLs under Wine"
 bash scripts/test-windows.sh || status=1
 
 echo "== fuzz smoke"
-cmake --preset fuzz >/dev/null
+# giflib, libjpeg and libpng instrumented, from their Debian sources (built once
+# into build-fuzz/deps), so that the picture targets reach into the libraries;
+# the preset instruments everything of ours.
+bash scripts/fuzz-deps.sh build-fuzz/deps
+cmake --preset fuzz -C build-fuzz/deps/libraries.cmake >/dev/null
 cmake --build --preset fuzz -j"$jobs"
+# The targets run side by side, 20 seconds each, within memory and time
+# limits: a crash, a leak, an input that takes over 10 s, a single allocation
+# over 512 MB or a process over 2 GB fails the stage (the input is kept in
+# build-fuzz/artifacts/). A target named for a format (fuzz_picture_gif) also
+# starts from the shared corpus's files of that format, read only; what it
+# finds stays in build-fuzz/corpus/.
+mkdir -p build-fuzz/artifacts
+fuzz_names=() fuzz_pids=()
 for target in build-fuzz/bin/fuzz_*; do
     [ -x "$target" ] || continue
-    echo "-- $(basename "$target")"
-    "$target" -max_total_time=20 -rss_limit_mb=2048 -print_final_stats=0 2>&1 | tail -n 2
+    name=$(basename "$target")
+    seeds=()
+    [ -d "../shared/corpus/${name##*_}" ] && seeds=("../shared/corpus/${name##*_}")
+    mkdir -p "build-fuzz/corpus/$name"
+    "$target" -max_total_time=20 -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 \
+        -artifact_prefix=build-fuzz/artifacts/"$name"- -print_final_stats=0 \
+        "build-fuzz/corpus/$name" "${seeds[@]}" >"build-fuzz/artifacts/$name.log" 2>&1 &
+    fuzz_names+=("$name") fuzz_pids+=($!)
+done
+for i in "${!fuzz_pids[@]}"; do
+    fuzz_status=0
+    wait "${fuzz_pids[$i]}" || fuzz_status=$?
+    fuzz_log="build-fuzz/artifacts/${fuzz_names[$i]}.log"
+    echo "-- ${fuzz_names[$i]}"
+    if [ "$fuzz_status" -eq 0 ]; then
+        grep -E '^#[0-9]+[[:space:]]+DONE' "$fuzz_log" | tail -n 1 || true
+    else
+        tail -n 30 "$fuzz_log"
+        echo "   failed with status $fuzz_status: $fuzz_log"
+        status=1
+    fi
 done
 # One closing line over every run of the tests, from the runs' JUnit reports:
 # passed, failed (a test that could not run counts here) and skipped (which

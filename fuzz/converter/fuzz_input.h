@@ -1,8 +1,10 @@
-// Shared by the converter's fuzz targets: the input goes to a temporary file
-// (the converter reads files by name) and is converted into a scratch
-// folder, in memory where there is a tmpfs. The output must be a file: the
-// converter refuses a device, and publishes what it writes with a synced
-// rename, which a disk would make the slowest part of a run.
+// Shared by the converter's fuzz targets: the input goes to a file (the
+// converter reads files by name) in a scratch folder, and is converted into a
+// JPEG file beside it, which each successful run publishes anew. The folder
+// is in memory where there is a tmpfs: the converter syncs what it publishes,
+// and a disk would set the pace. Large pictures are the converter's own pixel
+// limit to refuse: each target sets KANVO_MAX_PIXELS to 1 million (unless the
+// environment gives one), which keeps runs within the fuzzer's time limit.
 #pragma once
 
 #include <unistd.h>
@@ -11,53 +13,42 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "converter/conversion.h"
 
 namespace fuzz_converter {
 
-// The declared size of a picture the fuzzer may convert: larger ones would
-// only measure the compressor's patience or the fuzzer's memory limit.
-constexpr uint64_t kMaxFuzzPixels = uint64_t(1) << 20;
+inline char scratchDir[] = "/dev/shm/fuzz_kanvjpeg_XXXXXX";
 
-// The scratch folder for the output, made once and removed at exit.
-inline std::string& outputFolder()
+inline std::string scratchFile(const char* name) { return std::string(scratchDir) + "/" + name; }
+
+inline void removeScratchDir()
 {
-    static std::string folder;
-    return folder;
+    unlink(scratchFile("in").c_str());
+    unlink(scratchFile("out.jpg").c_str());
+    rmdir(scratchDir);
 }
 
-inline void removeOutputFolder()
+// From LLVMFuzzerInitialize.
+inline void prepare()
 {
-    unlink((outputFolder() + "/out.jpg").c_str());
-    rmdir(outputFolder().c_str());
+    setenv("KANVO_MAX_PIXELS", "1048576", 0);
+    if (!mkdtemp(scratchDir)) {
+        std::memcpy(scratchDir, "/tmp/fuzz_kanvjpeg_XXXXXX", sizeof "/tmp/fuzz_kanvjpeg_XXXXXX");
+        if (!mkdtemp(scratchDir)) std::abort();
+    }
+    std::atexit(removeScratchDir);
 }
 
 inline void convertBytes(const uint8_t* data, size_t size)
 {
-    static char path[] = "/tmp/fuzz-kanvjpeg-XXXXXX";
-    static int fd = mkstemp(path);
-    if (fd < 0) std::abort();
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) std::abort();
-    static const std::string output = [] {
-        char folder[] = "/dev/shm/fuzz-kanvjpeg-XXXXXX";
-        char fallback[] = "/tmp/fuzz-kanvjpeg-XXXXXX";
-        const char* made = mkdtemp(folder) ? folder : mkdtemp(fallback);
-        if (!made) std::abort();
-        outputFolder() = made;
-        std::atexit(removeOutputFolder);
-        return outputFolder() + "/out.jpg";
-    }();
-    int32_t result = runConversion(path, output.c_str());
+    static const std::string input = scratchFile("in"), output = scratchFile("out.jpg");
+    FILE* file = std::fopen(input.c_str(), "wb");
+    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
+    int32_t result = runConversion(input.c_str(), output.c_str());
     if (result != kConvertOk && result != kConvertFailed) std::abort();
-}
-
-inline uint32_t le(const uint8_t* p, int n)
-{
-    uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-    return v;
 }
 
 } // namespace fuzz_converter

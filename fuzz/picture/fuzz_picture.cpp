@@ -1,12 +1,17 @@
 /*
  * Fuzz target for one picture decoder, chosen at build time: the input's
  * first bytes are replaced by that format's magic, then it is loaded from
- * memory. The allocator refuses pictures above 4 million pixels so that a
- * run stays within the fuzzer's memory limit; it hands out a fresh buffer
- * each time, which the sanitizer watches for overruns.
+ * memory. Each load gets a fresh buffer, which the sanitizer watches for
+ * overruns, filled with a value no decoded pixel has (its fourth byte set):
+ * a load that succeeds must have written every pixel.
+ *
+ * Large pictures are the loader's own pixel limit to refuse: the target sets
+ * KANVO_MAX_PIXELS to 4 million (unless the environment gives one), which
+ * keeps each run within the fuzzer's memory and time limits.
  */
 #include "platform/picture/picture_memory.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -24,9 +29,15 @@ const unsigned char kMagic[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 #error "choose a format"
 #endif
 
-constexpr int64_t kMaxFuzzPixels = 4 << 20;
+constexpr uint32_t kUnwritten = 0xFF000000;
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("KANVO_MAX_PIXELS", "4000000", 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,11 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(input.data(), kMagic, sizeof kMagic);
 
     std::vector<uint32_t> pixels;
-    picture::loadPictureMemory(input.data(), input.size(), [&](int32_t width, int32_t height, int32_t* stride) -> uint32_t* {
-        if (int64_t(width) * height > kMaxFuzzPixels) return nullptr;
-        pixels.resize(size_t(width) * size_t(height));
-        *stride = width * 4;
-        return pixels.data();
-    });
+    picture::LoadStatus status =
+        picture::loadPictureMemory(input.data(), input.size(), [&](int32_t width, int32_t height, int32_t* stride) {
+            pixels.assign(size_t(width) * size_t(height), kUnwritten);
+            *stride = width * 4;
+            return pixels.data();
+        });
+    if (status == picture::LoadStatus::ok) {
+        for (uint32_t pixel : pixels) {
+            if (pixel >> 24) std::abort(); // a pixel the decoder never wrote
+        }
+    }
     return 0;
 }
