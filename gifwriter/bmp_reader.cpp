@@ -9,17 +9,14 @@
 #include <new>
 
 #include "platform/files/input_file.h"
+#include "platform/picture/bmp_headers.h"
 
 namespace gifwriter {
 namespace {
 
-constexpr uint32_t kFileHeaderBytes = 14;
+constexpr uint32_t kFileHeaderBytes = bmp::kFileHeaderBytes;
 constexpr uint32_t kInfoHeaderBytes = 40;
-constexpr uint32_t kBiRgb = 0;
 constexpr size_t kReadBlockBytes = 1 << 20;
-
-uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 struct BmpLayout {
     int width = 0;
@@ -38,18 +35,17 @@ int parseHeaders(const files::InputFile& file, BmpLayout& layout)
     uint8_t header[kFileHeaderBytes + kInfoHeaderBytes];
     if (fileBytes < sizeof header) return EINVAL;
     if (int err = file.readAt(header, sizeof header, 0)) return err;
-    if (header[0] != 'B' || header[1] != 'M') return EINVAL;
+    bmp::BmpHeaders headers;
+    bmp::readBmpHeaders(header, headers);
+    if (headers.signature[0] != 'B' || headers.signature[1] != 'M') return EINVAL;
 
-    const uint8_t* info = header + kFileHeaderBytes;
-    uint32_t infoBytes = u32(info);
-    if (infoBytes < kInfoHeaderBytes || kFileHeaderBytes + uint64_t(infoBytes) > fileBytes) return EINVAL;
-    int32_t width = int32_t(u32(info + 4));
-    int32_t height = int32_t(u32(info + 8));
-    uint16_t planes = u16(info + 12);
-    uint16_t bitCount = u16(info + 14);
-    uint32_t compression = u32(info + 16);
-    uint32_t colorsUsed = u32(info + 32);
-    if (planes != 1 || compression != kBiRgb) return EINVAL;
+    // The Windows headers of 40 bytes and more; their first 40 are all we read.
+    const uint32_t infoBytes = headers.infoSize;
+    if (infoBytes < kInfoHeaderBytes || headers.headersLength() > fileBytes) return EINVAL;
+    int32_t width = headers.width;
+    int32_t height = headers.height;
+    const uint16_t bitCount = headers.bitCount;
+    if (headers.planes != 1 || headers.compression != bmp::kRgb) return EINVAL;
     if (bitCount != 24 && bitCount != 8) return EINVAL;
     if (width <= 0 || height == 0 || height == INT32_MIN) return EINVAL;
 
@@ -59,7 +55,7 @@ int parseHeaders(const files::InputFile& file, BmpLayout& layout)
     layout.width = width;
     layout.height = height;
     layout.bitCount = bitCount;
-    layout.pixelOffset = u32(header + 10);
+    layout.pixelOffset = headers.pixelOffset;
     // Pixels that would begin inside the headers are a damaged file, not a
     // picture made of header bytes.
     if (layout.pixelOffset < kFileHeaderBytes + uint64_t(infoBytes)) return EINVAL;
@@ -71,8 +67,8 @@ int parseHeaders(const files::InputFile& file, BmpLayout& layout)
 
     if (bitCount == 8) {
         layout.paletteOffset = kFileHeaderBytes + uint64_t(infoBytes);
-        if (colorsUsed > 256) return EINVAL;
-        uint32_t count = colorsUsed;
+        if (headers.colorsUsed > 256) return EINVAL;
+        uint32_t count = headers.colorsUsed;
         if (count == 0) {
             // No count given: the full table, or what fits before the pixels
             // (none at all refuses the file below).
