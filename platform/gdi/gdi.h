@@ -56,6 +56,13 @@ typedef struct SIZE { int32_t cx; int32_t cy; } SIZE;
 #define PATCOPY 0x00F00021u
 #define FLOODFILLBORDER 0
 #define FLOODFILLSURFACE 1
+#define FW_DONTCARE 0
+#define ANSI_CHARSET 0u
+#define OUT_DEFAULT_PRECIS 0u
+#define CLIP_DEFAULT_PRECIS 0u
+#define PROOF_QUALITY 2u
+#define DEFAULT_PITCH 0u
+#define FF_DONTCARE 0u
 #define CLR_INVALID 0xFFFFFFFFu
 #define HGDI_ERROR 0xFFFFFFFFu
 
