@@ -1,7 +1,8 @@
 /*
  * The canvas: loading an image into an off-screen surface (kanvLoadImage),
- * releasing it (kanvClearBuffer), the whitening kanvCopyBMP, and the memory
- * context they share.
+ * making a blank one (kanvNewImage), releasing it (kanvClearBuffer), the
+ * whitening kanvCopyBMP, the picture's size, and the memory context they
+ * share.
  *
  * The screen context is released as soon as the memory context is made, and
  * a memory context that a new one replaces is deleted, so no context is left
@@ -12,6 +13,8 @@
 #include "component/bstr_text.h"
 #include "component/kanvo_state.h"
 #include "component/method_guard.h"
+#include "platform/picture/picture_file.h"
+#include "platform/picture/pixel_limit.h"
 
 using namespace binding;
 
@@ -23,6 +26,16 @@ void ctlKanvo::State::replaceMemoryDC()
     callEntry(user32::ReleaseDC, screenWindow, screen);
     deleteMemoryDC();
     memoryDC = made;
+}
+
+void ctlKanvo::State::takePicture(const kanvo::PictureRef& picture)
+{
+    loadedPicture = picture;
+    replaceMemoryDC();
+    previousObject = 0;
+    surfaceHandle = picture;
+    imageLoaded = -1;
+    resetTextSettings();
 }
 
 void ctlKanvo::State::deleteMemoryDC()
@@ -45,14 +58,58 @@ HRESULT ctlKanvo::kanvLoadImage(BSTR* imageName)
         HRESULT failure = S_OK;
         kanvo::PictureRef loaded = kanvo::loadPicture(kanvo::toUtf8(name), &failure);
         if (!loaded) return failure;
-        State& s = *state_;
-        s.loadedPicture = loaded;
-        s.replaceMemoryDC();
-        s.previousObject = 0;
-        s.surfaceHandle = loaded;
-        s.imageLoaded = -1;
+        state_->takePicture(loaded);
         return S_OK;
     });
+}
+
+// A new picture as a load makes one, painted with a brush of color through
+// the platform (so colour references mean what they mean to the drawing
+// methods). A size below 1 or beyond the pixel limit kanvLoadImage applies
+// is refused with error 5 and changes nothing.
+HRESULT ctlKanvo::kanvNewImage(int32_t* width, int32_t* height, int32_t* color)
+{
+    if (kanvo::anyNull(width, height, color)) return E_POINTER;
+    return kanvo::runMethod(state_->lock, [&] {
+        if (!picture::sizeWithinLimit(*width, *height, picture::maxPixels()))
+            return raiseError(kanvo::kInvalidCall, kanvo::kInvalidCallText);
+        HRESULT failure = S_OK;
+        kanvo::PictureRef made = kanvo::newPicture(*width, *height, &failure);
+        if (!made) return failure;
+        State& s = *state_;
+        s.takePicture(made);
+        s.selectSurface();
+        HBRUSH brush = callEntry(gdi32::CreateSolidBrush, static_cast<COLORREF>(*color));
+        HGDIOBJ old = callEntry(gdi32::SelectObject, s.memoryDC, brush);
+        callEntry(gdi32::PatBlt, s.memoryDC, 0, 0, *width, *height, PATCOPY);
+        callEntry(gdi32::SelectObject, s.memoryDC, old);
+        callEntry(gdi32::DeleteObject, brush);
+        return S_OK;
+    });
+}
+
+namespace {
+
+// One side of the loaded picture; 0 when none is loaded.
+HRESULT pictureSide(const ctlKanvo::State& s, int32_t SurfacePixels::*side, int32_t* result)
+{
+    SurfacePixels surface{};
+    *result = s.loadedPicture && s.loadedPicture->pixels(&surface) ? surface.*side : 0;
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT ctlKanvo::get_kanvWidth(int32_t* result)
+{
+    if (!result) return E_POINTER;
+    return kanvo::runMethod(state_->lock, [&] { return pictureSide(*state_, &SurfacePixels::width, result); });
+}
+
+HRESULT ctlKanvo::get_kanvHeight(int32_t* result)
+{
+    if (!result) return E_POINTER;
+    return kanvo::runMethod(state_->lock, [&] { return pictureSide(*state_, &SurfacePixels::height, result); });
 }
 
 // With a live context: select the surface, try to delete it (the platform
@@ -69,6 +126,7 @@ HRESULT ctlKanvo::kanvClearBuffer()
         }
         s.loadedPicture.reset();
         s.imageLoaded = 0;
+        s.resetTextSettings();
         return S_OK;
     });
 }

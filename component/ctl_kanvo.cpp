@@ -1,5 +1,6 @@
 /*
- * ctlKanvo's creation and end, the scratchPath property and kanvVersion.
+ * ctlKanvo's creation and end, the scratchPath and kanvJpegQuality
+ * properties and kanvVersion.
  * The methods live in one file per idea: canvas.cpp (load, clear, copy),
  * shapes.cpp, text.cpp, save.cpp, return_path.cpp.
  *
@@ -48,4 +49,24 @@ HRESULT ctlKanvo::kanvVersion(int16_t* result)
     if (!result) return E_POINTER;
     *result = 110;
     return S_OK;
+}
+
+// The quality of JPEG saves, 1 to 100: the object's own, like scratchPath,
+// so it holds in every state and through every load.
+HRESULT ctlKanvo::get_kanvJpegQuality(int32_t* result)
+{
+    if (!result) return E_POINTER;
+    return kanvo::runMethod(state_->lock, [&] {
+        *result = state_->jpegQuality;
+        return S_OK;
+    });
+}
+
+HRESULT ctlKanvo::put_kanvJpegQuality(int32_t value)
+{
+    return kanvo::runMethod(state_->lock, [&] {
+        if (value < 1 || value > 100) return raiseError(kanvo::kInvalidCall, kanvo::kInvalidCallText);
+        state_->jpegQuality = value;
+        return S_OK;
+    });
 }

@@ -9,6 +9,10 @@
  * thread's error information (source "Kanvo", description, code) set through
  * SetErrorInfo. BSTR arguments are in/out: a member that writes one back frees
  * the caller's BSTR and stores a new one.
+ *
+ * The nineteen members of _ctlKanvo come first; those of _ctlKanvo2 follow:
+ * a blank picture (kanvNewImage), its size, the weight and cell colour of
+ * text, and the quality of JPEG saves.
  */
 #ifndef KANVO_COMPONENT_CTL_KANVO_H
 #define KANVO_COMPONENT_CTL_KANVO_H
@@ -52,6 +56,17 @@ public:
     HRESULT kanvSetTextMode(int16_t* textmode);
     HRESULT kanvSetTextColor(int32_t* textColor);
     HRESULT kanvVersion(int16_t* result);
+
+    // _ctlKanvo2
+    HRESULT kanvNewImage(int32_t* width, int32_t* height, int32_t* color);
+    HRESULT get_kanvWidth(int32_t* result);
+    HRESULT get_kanvHeight(int32_t* result);
+    HRESULT get_kanvFontWeight(int32_t* result);
+    HRESULT put_kanvFontWeight(int32_t value);
+    HRESULT get_kanvTextBackColor(int32_t* result);
+    HRESULT put_kanvTextBackColor(int32_t value);
+    HRESULT get_kanvJpegQuality(int32_t* result);
+    HRESULT put_kanvJpegQuality(int32_t value);
 
     struct State; // the object's fields (kanvo_state.h)
 

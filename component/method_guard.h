@@ -28,6 +28,8 @@
 namespace kanvo {
 
 inline constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x800A0007); // 7 "Out of memory"
+inline constexpr HRESULT kInvalidCall = static_cast<HRESULT>(0x800A0005); // 5, an argument out of its range
+inline constexpr const char16_t* kInvalidCallText = u"Invalid procedure call or argument";
 
 // True when any of the argument addresses is null.
 template <typename... P>

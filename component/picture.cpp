@@ -9,6 +9,7 @@
  * and goes through the binding table.
  */
 #include "component/binding/entries.h"
+#include "component/method_guard.h"
 #include "component/picture.h"
 #include "platform/automation/error_info.h"
 #include "platform/picture/picture_file.h"
@@ -56,6 +57,23 @@ PictureRef loadPicture(const std::string& path, HRESULT* failure)
     *failure = status == picture::LoadStatus::fileNotFound ? raiseError(KANVO_E_FILENOTFOUND, u"File not found")
                                                            : raiseError(KANVO_E_INVALIDPICTURE, u"Invalid picture");
     return nullptr;
+}
+
+PictureRef newPicture(int32_t width, int32_t height, HRESULT* failure)
+{
+    binding::gdi32::DeleteObject.function();
+    HBITMAP made = CreateSurfaceBitmap(width, height);
+    if (!made) {
+        *failure = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? raiseError(kOutOfMemory, u"Out of memory")
+                                                             : raiseError(kInvalidCall, kInvalidCallText);
+        return nullptr;
+    }
+    try {
+        return std::make_shared<Picture>(made);
+    } catch (...) {
+        binding::callEntry(binding::gdi32::DeleteObject, made);
+        throw;
+    }
 }
 
 } // namespace kanvo

@@ -41,6 +41,12 @@ using PictureRef = std::shared_ptr<Picture>;
 // cannot be decoded. Binding failures throw as usual.
 PictureRef loadPicture(const std::string& path, HRESULT* failure);
 
+// A new white picture of width x height (a size the pixel limit allows). On
+// failure returns null with the error raised in *failure: "Out of memory"
+// (0x800A0007) when the pixels cannot be had, "Invalid procedure call or
+// argument" (0x800A0005) for a size the surface cannot hold.
+PictureRef newPicture(int32_t width, int32_t height, HRESULT* failure);
+
 } // namespace kanvo
 
 #endif

@@ -1,8 +1,12 @@
 /*
- * kanvSaveImage: the surface goes to a temporary 24-bit BMP file beside the
- * output file, the converter (a name ending in "JPG", any case) or the GIF
- * writer (any other name) turns it into the output file, and the temporary
- * file is deleted.
+ * kanvSaveImage: the kind of file follows from the end of the name: "jpg"
+ * or "jpeg" (any case) a JPEG, "png" a PNG, anything else a GIF. For JPEG
+ * and GIF the surface goes to a temporary 24-bit BMP file beside the
+ * output file, the converter (at the object's kanvJpegQuality; at the
+ * default 75 through convertJPEG exactly as always, otherwise through
+ * convertJPEGQuality) or the GIF writer turns it into the output file, and
+ * the temporary file is deleted. A PNG is written from the surface straight
+ * into its file, published whole or not at all (save_png.h).
  *
  * File names cross to the converter and the GIF writer as 8-bit text in the
  * system's file-name encoding, UTF-8 (the form kanvLoadImage opens too).
@@ -38,6 +42,7 @@
 #include "component/method_guard.h"
 #include "component/return_path.h"
 #include "component/save_errors.h"
+#include "component/save_png.h"
 #include "platform/files/atomic_output.h"
 #include "platform/files/private_folder.h"
 #include "platform/picture/picture_file.h"
@@ -123,14 +128,28 @@ private:
     BSTR text_;
 };
 
-bool isJpegName(std::u16string_view name)
+enum class SaveFormat { jpeg, png, gif };
+
+// Whether name ends in suffix (upper-case ASCII), in any case.
+bool endsWithUpper(std::u16string_view name, std::u16string_view suffix)
 {
-    std::u16string_view ext = name.size() > 3 ? name.substr(name.size() - 3) : name;
-    std::u16string upper(ext);
-    for (char16_t& c : upper) {
+    if (name.size() < suffix.size()) return false;
+    std::u16string_view end = name.substr(name.size() - suffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        char16_t c = end[i];
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        if (c != suffix[i]) return false;
     }
-    return upper == u"JPG";
+    return true;
+}
+
+// Only the end of the name counts, as it always has for "jpg": no dot is
+// needed.
+SaveFormat formatOf(std::u16string_view name)
+{
+    if (endsWithUpper(name, u"JPG") || endsWithUpper(name, u"JPEG")) return SaveFormat::jpeg;
+    if (endsWithUpper(name, u"PNG")) return SaveFormat::png;
+    return SaveFormat::gif;
 }
 
 // Writes the picture into the temporary file, which the private folder
@@ -162,14 +181,19 @@ int32_t conversionError()
 
 // The call into the converter or the GIF writer: 0, or the number of the
 // error it reported. The output name may come back changed; the temporary's
-// name may too, but only the file we made is ever deleted.
-int32_t convert(bool jpeg, const std::string& temporary, std::string* output)
+// name may too, but only the file we made is ever deleted. A page that never
+// set the quality gets convertJPEG, as always.
+int32_t convert(SaveFormat format, int32_t quality, const std::string& temporary, std::string* output)
 {
     bool converted;
-    if (jpeg) {
+    if (format == SaveFormat::jpeg) {
         std::string temporaryText = temporary;
         std::string outputText = *output;
-        converted = callEntry(kanvjpeg::convertJPEG, temporaryText.data(), outputText.data()) == kJpegWritten;
+        int32_t result = quality == ctlKanvo::State::kDefaultJpegQuality
+                             ? callEntry(kanvjpeg::convertJPEG, temporaryText.data(), outputText.data())
+                             : callEntry(kanvjpeg::convertJPEGQuality, temporaryText.data(), outputText.data(),
+                                         quality);
+        converted = result == kJpegWritten;
         *output = outputText.c_str();
     } else {
         ByteBstr temporaryText(temporary);
@@ -186,7 +210,7 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
 {
     try {
         std::u16string_view name = viewOf(*imageName);
-        bool jpeg = isJpegName(name);
+        SaveFormat format = formatOf(name);
         s.names.reseedFromClock();
         PictureRef picture = s.loadedPicture;
         if (!picture) return kSaveNoPicture;
@@ -196,6 +220,7 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
         // The converters take file names as the system spells them: UTF-8,
         // the same form kanvLoadImage opens.
         std::string output = toUtf8(name);
+        if (format == SaveFormat::png) return savePng(*picture, output);
         if (int refused = files::checkReplaceable(output.c_str())) return saveErrorOf(refused);
         files::PrivateFolder folder;
         if (int failed = folder.create(output)) return failed == EEXIST ? kSaveFileExists : saveErrorOf(failed);
@@ -204,7 +229,7 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
         int32_t error = 0;
         if (int failed = folder.createFile(temporary, &fd)) return saveErrorOf(failed);
         if (!writeTemporary(fd, *picture, &error)) return error;
-        error = convert(jpeg, folder.pathOf(temporary), &output);
+        error = convert(format, s.jpegQuality, folder.pathOf(temporary), &output);
         replaceBstr(imageName, fromUtf8(output));
         if (error) return error;
         if (int failed = folder.removeFile(temporary)) return failed == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;

@@ -1,6 +1,7 @@
 /*
- * Text: measuring (kanvTextWidth, kanvTextHeight), drawing (kanvDrawText)
- * and the two settings of memoryDC (kanvSetTextMode, kanvSetTextColor).
+ * Text: measuring (kanvTextWidth, kanvTextHeight), drawing (kanvDrawText),
+ * the two settings of memoryDC (kanvSetTextMode, kanvSetTextColor) and the
+ * two text properties (kanvFontWeight, kanvTextBackColor).
  *
  * Each measuring or drawing call makes its font from the arguments, uses
  * it, selects the displaced font back and deletes it. Text reaches the
@@ -29,17 +30,20 @@ struct FontArguments {
     int16_t strikeout;
 };
 
+constexpr int32_t kMaxFontWeight = 1000;
+
 // A font made for one call and selected into the context; the destructor
 // selects the old font back and deletes it.
 class CallFont {
 public:
-    CallFont(HDC dc, const FontArguments& font) : dc_(dc)
+    // weight is kanvFontWeight's: 0 unless the page set it.
+    CallFont(HDC dc, const FontArguments& font, int32_t weight) : dc_(dc)
     {
         std::string face = codepage::toAnsi(kanvo::viewOf(*font.outFont));
         // -outSize in 16 bits, widened; the flags widened with their sign,
         // so -1 reaches the platform as all ones.
         int32_t height = -static_cast<int32_t>(font.outSize);
-        font_ = callEntry(gdi32::CreateFontA, height, 0, 0, 0, FW_DONTCARE, static_cast<int32_t>(font.italic),
+        font_ = callEntry(gdi32::CreateFontA, height, 0, 0, 0, weight, static_cast<int32_t>(font.italic),
                           static_cast<int32_t>(font.underline), static_cast<int32_t>(font.strikeout), ANSI_CHARSET,
                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                           face.c_str());
@@ -82,7 +86,7 @@ HRESULT measure(ctlKanvo::State& s, BSTR* outStr, const FontArguments& font, SIZ
     if (!s.guardPasses()) return S_OK;
     s.selectSurface();
     if (negationOverflows(font.outSize)) return raiseError(KANVO_E_OVERFLOW, u"Overflow");
-    CallFont made(s.memoryDC, font);
+    CallFont made(s.memoryDC, font, s.fontWeight); // read under the lock, like all state
     std::u16string_view text = kanvo::viewOf(*outStr);
     std::string bytes = codepage::toAnsi(text);
     callEntry(gdi32::GetTextExtentPointA, s.memoryDC, bytes.c_str(), static_cast<int32_t>(bytes.size()), size);
@@ -133,7 +137,7 @@ HRESULT ctlKanvo::kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, in
         if (!s.guardPasses()) return S_OK;
         s.selectSurface();
         if (negationOverflows(*outSize)) return raiseError(KANVO_E_OVERFLOW, u"Overflow");
-        CallFont made(s.memoryDC, {outFont, *outSize, *italic, *underline, *strikeout});
+        CallFont made(s.memoryDC, {outFont, *outSize, *italic, *underline, *strikeout}, s.fontWeight);
         std::string bytes = codepage::toAnsi(kanvo::viewOf(*outStr));
         callEntry(gdi32::TextOutA, s.memoryDC, *tx, *ty, bytes.c_str(), static_cast<int32_t>(bytes.size()));
         kanvo::replaceBstr(outStr, codepage::fromAnsi(bytes));
@@ -164,6 +168,55 @@ HRESULT ctlKanvo::kanvSetTextColor(int32_t* textColor)
         if (!s.guardPasses()) return S_OK;
         s.selectSurface();
         callEntry(gdi32::SetTextColor, s.memoryDC, static_cast<COLORREF>(*textColor));
+        return S_OK;
+    });
+}
+
+// Like the text mode and colour these belong to the picture: set while no
+// picture is loaded they change nothing, and the next load brings back the
+// defaults. A value out of range is refused first, in every state.
+
+HRESULT ctlKanvo::get_kanvFontWeight(int32_t* result)
+{
+    if (!result) return E_POINTER;
+    return kanvo::runMethod(state_->lock, [&] {
+        *result = state_->fontWeight;
+        return S_OK;
+    });
+}
+
+// 0 to 1000, as CreateFont takes it: 0 the face's regular weight, 400
+// regular, 700 bold (the family's bold face where it has one, emboldened
+// outlines otherwise).
+HRESULT ctlKanvo::put_kanvFontWeight(int32_t value)
+{
+    return kanvo::runMethod(state_->lock, [&] {
+        if (value < 0 || value > kMaxFontWeight) return raiseError(kanvo::kInvalidCall, kanvo::kInvalidCallText);
+        State& s = *state_;
+        if (s.guardPasses()) s.fontWeight = value;
+        return S_OK;
+    });
+}
+
+HRESULT ctlKanvo::get_kanvTextBackColor(int32_t* result)
+{
+    if (!result) return E_POINTER;
+    return kanvo::runMethod(state_->lock, [&] {
+        *result = static_cast<int32_t>(state_->textBackColor);
+        return S_OK;
+    });
+}
+
+// The context's background colour: what opaque text fills its cell with.
+// Any colour reference is taken, as kanvSetTextColor takes any.
+HRESULT ctlKanvo::put_kanvTextBackColor(int32_t value)
+{
+    return kanvo::runMethod(state_->lock, [&] {
+        State& s = *state_;
+        if (!s.guardPasses()) return S_OK;
+        s.textBackColor = static_cast<COLORREF>(value);
+        s.selectSurface();
+        callEntry(gdi32::SetBkColor, s.memoryDC, s.textBackColor);
         return S_OK;
     });
 }

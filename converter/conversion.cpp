@@ -75,9 +75,10 @@ int causeOf(const ConverterErrorManager& errorManager)
 
 } // namespace
 
-int32_t runConversion(const char* inputName, const char* outputName)
+int32_t runConversion(const char* inputName, const char* outputName, int quality)
 {
     if (inputName == nullptr || outputName == nullptr) return failWith(EINVAL);
+    if (quality < 1 || quality > 100) return failWith(EINVAL);
 
     FILE* inputFile = openInput(inputName);
     if (!inputFile) return kConvertFailed;
@@ -106,6 +107,7 @@ int32_t runConversion(const char* inputName, const char* outputName)
     installConverterMessages(errorManager.pub);
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
+    if (quality != kDefaultQuality) jpeg_set_quality(&cinfo, quality, TRUE);
 
     ImageSource* source = selectImageSource(&cinfo, inputFile);
     source->inputFile = inputFile;

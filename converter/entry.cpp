@@ -23,3 +23,10 @@ KANVO_API int32_t KANVO_STDCALL convertJPEG(const char* inputName, const char* o
 {
     return runConversion(inputName, outputName);
 }
+
+// convertJPEG at a quality of 1 to 100; at 75 the same file as convertJPEG.
+// Any other quality fails (1) without opening either file.
+KANVO_API int32_t KANVO_STDCALL convertJPEGQuality(const char* inputName, const char* outputName, int32_t quality)
+{
+    return runConversion(inputName, outputName, quality);
+}

@@ -1,8 +1,9 @@
 /*
- * Speed of the picture saver and loader on an 800x600 picture, the size of
+ * Speed of the picture savers and loader on an 800x600 picture, the size of
  * a typical page's image. Each row is the median of the rounds, beside its
- * floor: the same bytes written with one write(2), or the library decoding
- * the same file into a plain buffer with nothing around it.
+ * floor: the same bytes written with one write(2), libpng's simplified
+ * writer encoding the same pixels from a plain RGB buffer, or the library
+ * decoding the same file into a plain buffer with nothing around it.
  */
 #include "platform/picture/picture_file.h"
 #include "platform/picture/picture_memory.h"
@@ -187,6 +188,17 @@ int main(int argc, char** argv)
                      medianMicros(rounds, [&] { picture::writeBmp24(null, kWidth, kHeight, pixels.data(), kWidth * 4); }),
                      medianMicros(rounds, [&] { (void)!write(null, bmp.data(), bmp.size()); }), "one write(2) of the file"});
     close(null);
+    FILE* nullStream = std::fopen("/dev/null", "wb");
+    table.push_back({"writePng24 800x600 (/dev/null)",
+                     medianMicros(rounds, [&] { picture::writePng24(nullStream, kWidth, kHeight, pixels.data(), kWidth * 4); }),
+                     medianMicros(rounds, [&] {
+                         png_image image{};
+                         image.version = PNG_IMAGE_VERSION;
+                         image.width = kWidth, image.height = kHeight, image.format = PNG_FORMAT_RGB;
+                         png_image_write_to_stdio(&image, nullStream, 0, rgb.data(), 0, nullptr);
+                     }),
+                     "libpng simplified from RGB"});
+    std::fclose(nullStream);
     table.push_back({"load BMP 24-bit 800x600",
                      medianMicros(rounds, [&] { picture::loadPictureMemory(bmp.data(), bmp.size(), allocate); }),
                      medianMicros(rounds, [&] { std::memcpy(target.data(), bmp.data() + 54, std::min(bmp.size() - 54, target.size() * 4)); }),

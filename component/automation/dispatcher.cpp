@@ -35,11 +35,12 @@ namespace {
 
 std::u16string_view nameOf(const OLECHAR* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 
-const MemberSpec* memberFor(DISPID id, WORD flags)
+const MemberSpec* memberFor(std::span<const MemberSpec> set, DISPID id, WORD flags)
 {
     const MemberSpec* chosen = nullptr;
-    for (const MemberSpec& m : membersWithId(id)) {
-        // The property holds text, not an object: DISPATCH_PROPERTYPUTREF finds nothing.
+    for (const MemberSpec& m : membersWithId(set, id)) {
+        // The properties hold text and numbers, not objects:
+        // DISPATCH_PROPERTYPUTREF finds nothing.
         bool put = flags & DISPATCH_PROPERTYPUT;
         if (m.kind == INVOKE_PROPERTYPUT && put) return &m;
         if (m.kind != INVOKE_PROPERTYPUT && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) chosen = &m;
@@ -213,14 +214,14 @@ HRESULT invokeChecked(_ctlKanvo& target, const MemberSpec& member, WORD /*flags*
 
 } // namespace
 
-HRESULT getIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids)
+HRESULT getIDsOfNames(std::span<const MemberSpec> set, LPOLESTR* names, UINT count, DISPID* ids)
 {
     if (count == 0) return S_OK;
     if (!names || !ids) return E_INVALIDARG;
     for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
     std::u16string_view memberName = nameOf(names[0]);
     const MemberSpec* found = nullptr;
-    for (const MemberSpec& m : members()) {
+    for (const MemberSpec& m : set) {
         if (sameName(m.name, memberName)) {
             found = &m;
             break;
@@ -232,7 +233,7 @@ HRESULT getIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids)
     for (UINT i = 1; i < count; ++i) {
         std::u16string_view paramName = nameOf(names[i]);
         // Parameters of every member under this name: a property's get and put.
-        for (const MemberSpec& m : membersWithId(found->id)) {
+        for (const MemberSpec& m : membersWithId(set, found->id)) {
             for (size_t p = 0; p < m.argumentCount() && ids[i] == DISPID_UNKNOWN; ++p)
                 if (sameName(m.params[p].name, paramName)) ids[i] = static_cast<DISPID>(p);
         }
@@ -241,10 +242,10 @@ HRESULT getIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids)
     return hr;
 }
 
-HRESULT invokeMember(_ctlKanvo& target, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                     EXCEPINFO* excepInfo, UINT* argErr)
+HRESULT invokeMember(_ctlKanvo& target, std::span<const MemberSpec> set, DISPID id, WORD flags,
+                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr)
 {
-    const MemberSpec* member = memberFor(id, flags);
+    const MemberSpec* member = memberFor(set, id, flags);
     if (!member) return DISP_E_MEMBERNOTFOUND;
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
     if (result) VariantInit(result);

@@ -5,17 +5,22 @@
  */
 #pragma once
 
-#include "component/automation/kanvo_interface.h"
+#include <span>
+
+#include "component/automation/member_table.h"
 
 namespace kanvo {
+
+// Both look members up in set: the dispatch set of the interface that the
+// target implements (members() for the object itself).
 
 // Member name first, then names of that member's parameters (their ids are
 // their positions). Case-insensitive. An unknown name gets DISPID_UNKNOWN
 // and makes the answer DISP_E_UNKNOWNNAME; the known ones are still filled.
-HRESULT getIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids);
+HRESULT getIDsOfNames(std::span<const MemberSpec> set, LPOLESTR* names, UINT count, DISPID* ids);
 
 // IDispatch::Invoke for target, after the interface identifier was checked.
-HRESULT invokeMember(_ctlKanvo& target, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                     EXCEPINFO* excepInfo, UINT* argErr);
+HRESULT invokeMember(_ctlKanvo& target, std::span<const MemberSpec> set, DISPID id, WORD flags,
+                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
 
 } // namespace kanvo

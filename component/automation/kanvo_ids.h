@@ -1,8 +1,9 @@
 /*
- * Kanvo's identifiers: the type library, the class and its dual interface,
- * exported with C linkage so hosts can take them from the library. Their
- * values, the programmatic name and the type library's version are the
- * public header's (include/kanvo/kanvo.h).
+ * Kanvo's identifiers: the type library, the class and its two dual
+ * interfaces (_ctlKanvo2, the class's default, extends _ctlKanvo), exported
+ * with C linkage so hosts can take them from the library. Their values, the
+ * programmatic name and the type library's version are the public header's
+ * (include/kanvo/kanvo.h).
  */
 #pragma once
 

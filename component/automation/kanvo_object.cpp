@@ -36,14 +36,16 @@ HRESULT guarded(Call call)
     }
 }
 
-class KanvoObject final : public _ctlKanvo, public ISupportErrorInfo {
+// _ctlKanvo2's table of operations begins with _ctlKanvo's, so one pointer
+// answers IUnknown, IDispatch and both dual interfaces.
+class KanvoObject final : public _ctlKanvo2, public ISupportErrorInfo {
 public:
     // IUnknown, reached through either base.
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
         if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__ctlKanvo) {
-            *object = static_cast<_ctlKanvo*>(this);
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__ctlKanvo || riid == IID__ctlKanvo2) {
+            *object = static_cast<_ctlKanvo2*>(this);
         } else if (riid == IID_ISupportErrorInfo) {
             *object = static_cast<ISupportErrorInfo*>(this);
         } else {
@@ -78,17 +80,20 @@ public:
     HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-        return getIDsOfNames(names, count, ids);
+        return getIDsOfNames(members(), names, count, ids);
     }
     HRESULT Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excepInfo, UINT* argErr) override
     {
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-        return invokeMember(*this, id, flags, params, result, excepInfo, argErr);
+        return invokeMember(*this, members(), id, flags, params, result, excepInfo, argErr);
     }
 
     // ISupportErrorInfo
-    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == IID__ctlKanvo ? S_OK : S_FALSE; }
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override
+    {
+        return riid == IID__ctlKanvo || riid == IID__ctlKanvo2 ? S_OK : S_FALSE;
+    }
 
     // _ctlKanvo
     HRESULT get_scratchPath(BSTR* result) override
@@ -188,6 +193,44 @@ public:
     HRESULT kanvVersion(int16_t* result) override
     {
         return guarded([&] { return control_.kanvVersion(result); });
+    }
+
+    // _ctlKanvo2
+    HRESULT kanvNewImage(int32_t* width, int32_t* height, int32_t* color) override
+    {
+        return guarded([&] { return control_.kanvNewImage(width, height, color); });
+    }
+    HRESULT get_kanvWidth(int32_t* result) override
+    {
+        return guarded([&] { return control_.get_kanvWidth(result); });
+    }
+    HRESULT get_kanvHeight(int32_t* result) override
+    {
+        return guarded([&] { return control_.get_kanvHeight(result); });
+    }
+    HRESULT get_kanvFontWeight(int32_t* result) override
+    {
+        return guarded([&] { return control_.get_kanvFontWeight(result); });
+    }
+    HRESULT put_kanvFontWeight(int32_t value) override
+    {
+        return guarded([&] { return control_.put_kanvFontWeight(value); });
+    }
+    HRESULT get_kanvTextBackColor(int32_t* result) override
+    {
+        return guarded([&] { return control_.get_kanvTextBackColor(result); });
+    }
+    HRESULT put_kanvTextBackColor(int32_t value) override
+    {
+        return guarded([&] { return control_.put_kanvTextBackColor(value); });
+    }
+    HRESULT get_kanvJpegQuality(int32_t* result) override
+    {
+        return guarded([&] { return control_.get_kanvJpegQuality(result); });
+    }
+    HRESULT put_kanvJpegQuality(int32_t value) override
+    {
+        return guarded([&] { return control_.put_kanvJpegQuality(value); });
     }
 
 private:

@@ -1,7 +1,8 @@
 /*
- * The COM object around one ctlKanvo: _ctlKanvo (and so IDispatch and
- * IUnknown) plus ISupportErrorInfo. Every operation of the dual interface
- * passes its arguments unchanged to the ctlKanvo member of the same name.
+ * The COM object around one ctlKanvo: _ctlKanvo2 (and so _ctlKanvo,
+ * IDispatch and IUnknown, all one table of operations) plus
+ * ISupportErrorInfo. Every operation of the dual interfaces passes its
+ * arguments unchanged to the ctlKanvo member of the same name.
  */
 #pragma once
 

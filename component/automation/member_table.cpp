@@ -1,9 +1,14 @@
 /*
- * The member table of _ctlKanvo and the rest of the type library.
- * Dispatch identifiers of the methods run from 0x60030000 in the order of
- * the class's procedures; 0x6003000F belonged to the private initialiser
- * and is no member. The property scratchPath has a get and a put under one
- * identifier.
+ * The member tables of _ctlKanvo and _ctlKanvo2 and the rest of the type
+ * library. Dispatch identifiers of the methods run from 0x60030000 in the
+ * order of the class's procedures; 0x6003000F belonged to the private
+ * initialiser and is no member. The property scratchPath has a get and a put
+ * under one identifier. _ctlKanvo2's members carry on from 0x60030013, after
+ * the last of _ctlKanvo's; a property with get and put shares one identifier
+ * as scratchPath does.
+ *
+ * Both interfaces' members sit in one array, _ctlKanvo's first, so that
+ * _ctlKanvo2's dispatch set (the base's and its own) is one span of it.
  */
 #include "component/automation/member_table.h"
 
@@ -49,6 +54,14 @@ constexpr ParamSpec kCopyBmp[] = {{u"inName", VT_BSTR, kInOut}, {u"outName", VT_
 constexpr ParamSpec kTextMode[] = {{u"textmode", VT_I2, kInOut}};
 constexpr ParamSpec kTextColor[] = {{u"textColor", VT_I4, kInOut}};
 constexpr ParamSpec kVersion[] = {{u"result", VT_I2, kResult}};
+constexpr ParamSpec kNewImage[] = {
+    {u"width", VT_I4, kInOut}, {u"height", VT_I4, kInOut}, {u"color", VT_I4, kInOut}};
+constexpr ParamSpec kLongGet[] = {{u"result", VT_I4, kResult}};
+constexpr ParamSpec kFontWeightPut[] = {{u"kanvFontWeight", VT_I4, PARAMFLAG_FIN}};
+constexpr ParamSpec kTextBackColorPut[] = {{u"kanvTextBackColor", VT_I4, PARAMFLAG_FIN}};
+constexpr ParamSpec kJpegQualityPut[] = {{u"kanvJpegQuality", VT_I4, PARAMFLAG_FIN}};
+
+_ctlKanvo2& second(_ctlKanvo& k) { return static_cast<_ctlKanvo2&>(k); }
 
 const MemberSpec kMembers[] = {
     {0x40030009, u"scratchPath", INVOKE_PROPERTYGET, kScratchPathGet,
@@ -110,12 +123,43 @@ const MemberSpec kMembers[] = {
      [](_ctlKanvo& k, ArgSlot* a) { return k.kanvSetTextColor(a[0].i4); }},
     {0x60030012, u"kanvVersion", INVOKE_FUNC, kVersion,
      [](_ctlKanvo& k, ArgSlot* a) { return k.kanvVersion(a[0].i2); }},
+
+    // _ctlKanvo2
+    {0x60030013, u"kanvNewImage", INVOKE_FUNC, kNewImage,
+     [](_ctlKanvo& k, ArgSlot* a) { return second(k).kanvNewImage(a[0].i4, a[1].i4, a[2].i4); }},
+    {0x60030014, u"kanvWidth", INVOKE_PROPERTYGET, kLongGet,
+     [](_ctlKanvo& k, ArgSlot* a) { return second(k).get_kanvWidth(a[0].i4); }},
+    {0x60030015, u"kanvHeight", INVOKE_PROPERTYGET, kLongGet,
+     [](_ctlKanvo& k, ArgSlot* a) { return second(k).get_kanvHeight(a[0].i4); }},
+    {0x60030016, u"kanvFontWeight", INVOKE_PROPERTYGET, kLongGet,
+     [](_ctlKanvo& k, ArgSlot* a) { return second(k).get_kanvFontWeight(a[0].i4); }},
+    {0x60030016, u"kanvFontWeight", INVOKE_PROPERTYPUT, kFontWeightPut,
+     [](_ctlKanvo& k, ArgSlot* a) { return second(k).put_kanvFontWeight(*a[0].i4); }},
+    {0x60030017, u"kanvTextBackColor", INVOKE_PROPERTYGET, kLongGet,
+     [](_ctlKanvo& k, ArgSlot* a) { return second(k).get_kanvTextBackColor(a[0].i4); }},
+    {0x60030017, u"kanvTextBackColor", INVOKE_PROPERTYPUT, kTextBackColorPut,
+     [](_ctlKanvo& k, ArgSlot* a) { return second(k).put_kanvTextBackColor(*a[0].i4); }},
+    {0x60030018, u"kanvJpegQuality", INVOKE_PROPERTYGET, kLongGet,
+     [](_ctlKanvo& k, ArgSlot* a) { return second(k).get_kanvJpegQuality(a[0].i4); }},
+    {0x60030018, u"kanvJpegQuality", INVOKE_PROPERTYPUT, kJpegQualityPut,
+     [](_ctlKanvo& k, ArgSlot* a) { return second(k).put_kanvJpegQuality(*a[0].i4); }},
 };
 
-const InterfaceSpec kDualInterface = {
-    u"_ctlKanvo", &IID__ctlKanvo, 1, 0,
-    TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE,
-    kMembers};
+// scratchPath's get and put and the nineteen methods.
+constexpr size_t kFirstInterfaceMembers = 20;
+const std::span<const MemberSpec> kAllMembers(kMembers);
+
+constexpr WORD kDualFlags =
+    TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE;
+
+const InterfaceSpec kDualInterface = {u"_ctlKanvo", &IID__ctlKanvo, 1, 0, kDualFlags, nullptr,
+                                      kAllMembers.first(kFirstInterfaceMembers),
+                                      kAllMembers.first(kFirstInterfaceMembers)};
+
+const InterfaceSpec kDualInterface2 = {u"_ctlKanvo2", &IID__ctlKanvo2, 1, 0, kDualFlags, &kDualInterface,
+                                       kAllMembers.subspan(kFirstInterfaceMembers), kAllMembers};
+
+const InterfaceSpec* const kInterfaces[] = {&kDualInterface, &kDualInterface2};
 
 const ClassSpec kClass = {u"ctlKanvo", &CLSID_ctlKanvo, 1, 0, TYPEFLAG_FCANCREATE, IMPLTYPEFLAG_FDEFAULT};
 
@@ -124,11 +168,11 @@ const GUID kStdOle = {0x00020430, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}
 } // namespace
 
 const TypeLibrarySpec kTypeLibrary = {
-    u"Kanvo", &LIBID_Kanvo, kTypeLibMajor, kTypeLibMinor, kTypeLibLocale, &kStdOle, 2, 0, &kDualInterface, &kClass};
+    u"Kanvo", &LIBID_Kanvo, kTypeLibMajor, kTypeLibMinor, kTypeLibLocale, &kStdOle, 2, 0, kInterfaces,
+    &kDualInterface2, &kClass};
 
-std::span<const MemberSpec> membersWithId(DISPID id)
+std::span<const MemberSpec> membersWithId(std::span<const MemberSpec> all, DISPID id)
 {
-    auto all = members();
     size_t first = 0;
     while (first < all.size() && all[first].id != id) ++first;
     size_t last = first;

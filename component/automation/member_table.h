@@ -1,9 +1,11 @@
 /*
  * Kanvo's type library as one compiled-in table: the library's identity,
- * the class, the dual interface _ctlKanvo and its members with their
- * dispatch identifiers, kinds, parameters and results. IDispatch and
- * ITypeInfo are both served from it, and kanvo.idl is its source form
- * (a test holds the two together).
+ * the class, its two dual interfaces and their members with their dispatch
+ * identifiers, kinds, parameters and results. _ctlKanvo has the nineteen
+ * original members; _ctlKanvo2 extends it with the later ones and is the
+ * class's default, so IDispatch answers both sets. IDispatch and ITypeInfo
+ * are both served from the table, and kanvo.idl is its source form (a test
+ * holds the two together).
  */
 #pragma once
 
@@ -31,6 +33,8 @@ union ArgSlot {
     BSTR* bstr;
 };
 
+// A member of _ctlKanvo2 is only ever called on a target that implements
+// it: each caller searches the member set of the interface its target has.
 using MemberCall = HRESULT (*)(_ctlKanvo& target, ArgSlot* args);
 
 struct MemberSpec {
@@ -45,12 +49,23 @@ struct MemberSpec {
     size_t argumentCount() const { return params.size() - (result() ? 1 : 0); }
 };
 
+inline constexpr size_t kDispatchOperations = 7; // IUnknown's three and IDispatch's four
+
 struct InterfaceSpec {
     const char16_t* name;
     const IID* iid;
     WORD majorVersion, minorVersion;
     WORD typeFlags;
-    std::span<const MemberSpec> members; // in the order of the dual interface's operations
+    const InterfaceSpec* base;           // the dual interface it extends; nullptr: IDispatch itself
+    std::span<const MemberSpec> members; // its own, in the order of its operations
+    // The base's members and then its own: what a dispatch caller reaches
+    // through this interface, in the order of the whole table of operations.
+    std::span<const MemberSpec> dispatchMembers;
+
+    // Where its own operations start in the table of operations, and how
+    // many operations the table has, IDispatch's included.
+    size_t firstOperation() const { return base ? base->operationCount() : kDispatchOperations; }
+    size_t operationCount() const { return firstOperation() + members.size(); }
 };
 
 struct ClassSpec {
@@ -58,7 +73,7 @@ struct ClassSpec {
     const CLSID* clsid;
     WORD majorVersion, minorVersion;
     WORD typeFlags;
-    int defaultInterfaceFlags; // IMPLTYPEFLAG_ of _ctlKanvo in the class
+    int defaultInterfaceFlags; // IMPLTYPEFLAG_ of the default interface in the class
 };
 
 struct TypeLibrarySpec {
@@ -68,7 +83,8 @@ struct TypeLibrarySpec {
     LCID locale;
     const GUID* importedLibid; // stdole2, for IDispatch
     WORD importedMajor, importedMinor;
-    const InterfaceSpec* dualInterface;
+    std::span<const InterfaceSpec* const> interfaces; // in the library's order: _ctlKanvo, _ctlKanvo2
+    const InterfaceSpec* defaultInterface;             // the class's: _ctlKanvo2
     const ClassSpec* creatableClass;
 };
 
@@ -79,11 +95,13 @@ extern const TypeLibrarySpec kTypeLibrary;
 // Invoke and a FUNCDESC are built in.
 inline constexpr size_t kMaxParams = 12;
 
-inline std::span<const MemberSpec> members() { return kTypeLibrary.dualInterface->members; }
+// Every member the object answers: the default interface's dispatch set.
+inline std::span<const MemberSpec> members() { return kTypeLibrary.defaultInterface->dispatchMembers; }
 
-// The members answering a dispatch identifier (two for a property with get
-// and put); empty when there is none.
-std::span<const MemberSpec> membersWithId(DISPID id);
+// The members of set answering a dispatch identifier (two for a property
+// with get and put); empty when there is none.
+std::span<const MemberSpec> membersWithId(std::span<const MemberSpec> set, DISPID id);
+inline std::span<const MemberSpec> membersWithId(DISPID id) { return membersWithId(members(), id); }
 
 // Case-insensitive, as script hosts expect.
 bool sameName(std::u16string_view a, std::u16string_view b);

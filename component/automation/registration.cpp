@@ -50,7 +50,7 @@ HRESULT DllRegisterServer(void)
         record.threadingModel = "Apartment";
         record.typeLib = LIBID_Kanvo;
         record.typeLibVersion = std::to_string(kanvo::kTypeLibMajor) + "." + std::to_string(kanvo::kTypeLibMinor);
-        record.interfaceId = IID__ctlKanvo;
+        record.interfaceId = IID__ctlKanvo2; // the class's default interface
         HRESULT hr = automation::registerClass(record, error);
         return FAILED(hr) ? raiseByteError(hr, error, u"Kanvo") : S_OK;
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,5 @@
 /*
- * _ctlKanvo's type information (type_info.h). Records handed out by
+ * The dual interfaces' type information (type_info.h). Records handed out by
  * GetTypeAttr and GetFuncDesc are single allocations freed by their Release
  * operation. Operations beyond describing the interface and its members
  * (type composition, variables, entry points, the containing library)
@@ -18,9 +18,9 @@ namespace kanvo {
 
 namespace {
 
-constexpr size_t kDispatchOperations = 7; // IUnknown's three and IDispatch's four
 constexpr HREFTYPE kInterfaceViewRef = 1;
 constexpr HREFTYPE kDispatchBaseRef = 2;  // IDispatch in the standard library, not served here
+constexpr HREFTYPE kBaseInterfaceRef = 3; // the interface view of the dual interface extended
 
 // One FUNCDESC with room for its parameters and the types they point at.
 struct FuncDescBlock {
@@ -45,7 +45,7 @@ void describe(const ParamSpec& param, ELEMDESC& element, TYPEDESC& pointee)
 
 class KanvoTypeInfo final : public ITypeInfo {
 public:
-    explicit KanvoTypeInfo(TypeInfoView view) : view_(view) {}
+    KanvoTypeInfo(const InterfaceSpec& spec, TypeInfoView view) : spec_(spec), view_(view) {}
 
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
@@ -69,7 +69,7 @@ public:
     HRESULT GetTypeAttr(TYPEATTR** typeAttr) override
     {
         if (!typeAttr) return E_POINTER;
-        const InterfaceSpec& spec = *kTypeLibrary.dualInterface;
+        const InterfaceSpec& spec = spec_;
         auto* attr = new (std::nothrow) TYPEATTR{};
         *typeAttr = attr;
         if (!attr) return E_OUTOFMEMORY;
@@ -79,9 +79,9 @@ public:
         attr->memidDestructor = MEMBERID_NIL;
         attr->cbSizeInstance = sizeof(void*);
         attr->typekind = view_ == TypeInfoView::Dispatch ? TKIND_DISPATCH : TKIND_INTERFACE;
-        attr->cFuncs = static_cast<WORD>(spec.members.size());
+        attr->cFuncs = static_cast<WORD>(described().size());
         attr->cImplTypes = 1;
-        size_t operations = kDispatchOperations + (view_ == TypeInfoView::Interface ? spec.members.size() : 0);
+        size_t operations = view_ == TypeInfoView::Interface ? spec.operationCount() : kDispatchOperations;
         attr->cbSizeVft = static_cast<WORD>(operations * sizeof(void*));
         attr->cbAlignment = alignof(void*);
         attr->wTypeFlags = spec.typeFlags;
@@ -96,8 +96,8 @@ public:
     {
         if (!funcDesc) return E_POINTER;
         *funcDesc = nullptr;
-        if (index >= members().size()) return TYPE_E_ELEMENTNOTFOUND;
-        const MemberSpec& m = members()[index];
+        if (index >= described().size()) return TYPE_E_ELEMENTNOTFOUND;
+        const MemberSpec& m = described()[index];
         if (m.params.size() > kMaxParams) return E_UNEXPECTED;
         auto* block = new (std::nothrow) FuncDescBlock{};
         if (!block) return E_OUTOFMEMORY;
@@ -105,7 +105,8 @@ public:
         d.memid = m.id;
         d.invkind = m.kind;
         d.callconv = CC_STDCALL;
-        d.oVft = static_cast<SHORT>((kDispatchOperations + index) * sizeof(void*));
+        size_t first = view_ == TypeInfoView::Interface ? spec_.firstOperation() : kDispatchOperations;
+        d.oVft = static_cast<SHORT>((first + index) * sizeof(void*));
         size_t shown = view_ == TypeInfoView::Dispatch ? m.argumentCount() : m.params.size();
         for (size_t p = 0; p < shown; ++p) describe(m.params[p], block->params[p], block->pointees[p]);
         d.cParams = static_cast<SHORT>(shown);
@@ -130,7 +131,7 @@ public:
     {
         if (!names || !count) return E_POINTER;
         *count = 0;
-        auto found = membersWithId(memid);
+        auto found = membersWithId(spec_.dispatchMembers, memid);
         if (found.empty()) return TYPE_E_ELEMENTNOTFOUND;
         const MemberSpec& m = found.front();
         size_t shown = view_ == TypeInfoView::Dispatch ? m.argumentCount() : m.params.size();
@@ -148,14 +149,16 @@ public:
 
     HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override
     {
-        return getIDsOfNames(names, count, ids);
+        return getIDsOfNames(spec_.dispatchMembers, names, count, ids);
     }
 
     HRESULT Invoke(void* instance, MEMBERID memid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excepInfo, UINT* argErr) override
     {
         if (!instance) return E_INVALIDARG;
-        return invokeMember(*static_cast<_ctlKanvo*>(instance), memid, flags, params, result, excepInfo, argErr);
+        // The instance implements this interface: only its members are looked up.
+        return invokeMember(*static_cast<_ctlKanvo*>(instance), spec_.dispatchMembers, memid, flags, params, result,
+                            excepInfo, argErr);
     }
 
     HRESULT GetDocumentation(MEMBERID memid, BSTR* name, BSTR* docString, DWORD* helpContext,
@@ -163,9 +166,9 @@ public:
     {
         const char16_t* text = nullptr;
         if (memid == MEMBERID_NIL) {
-            text = kTypeLibrary.dualInterface->name;
+            text = spec_.name;
         } else {
-            auto found = membersWithId(memid);
+            auto found = membersWithId(spec_.dispatchMembers, memid);
             if (found.empty()) return TYPE_E_ELEMENTNOTFOUND;
             text = found.front().name;
         }
@@ -184,7 +187,7 @@ public:
     {
         if (!refType) return E_POINTER;
         if (index == static_cast<UINT>(-1) && view_ == TypeInfoView::Dispatch) *refType = kInterfaceViewRef;
-        else if (index == 0) *refType = kDispatchBaseRef;
+        else if (index == 0) *refType = extendsDual() ? kBaseInterfaceRef : kDispatchBaseRef;
         else return TYPE_E_ELEMENTNOTFOUND;
         return S_OK;
     }
@@ -192,7 +195,9 @@ public:
     {
         if (!typeInfo) return E_POINTER;
         *typeInfo = nullptr;
-        if (refType == kInterfaceViewRef) return createTypeInfo(TypeInfoView::Interface, typeInfo);
+        if (refType == kInterfaceViewRef) return createTypeInfo(spec_, TypeInfoView::Interface, typeInfo);
+        if (refType == kBaseInterfaceRef && spec_.base)
+            return createTypeInfo(*spec_.base, TypeInfoView::Interface, typeInfo);
         return refType == kDispatchBaseRef ? E_NOTIMPL : TYPE_E_ELEMENTNOTFOUND;
     }
     HRESULT GetImplTypeFlags(UINT index, INT* flags) override
@@ -221,18 +226,34 @@ public:
     void ReleaseVarDesc(VARDESC*) override {}
 
 private:
+    // The functions this view lists: all a dispatch caller reaches, or the
+    // interface's own operations.
+    std::span<const MemberSpec> described() const
+    {
+        return view_ == TypeInfoView::Dispatch ? spec_.dispatchMembers : spec_.members;
+    }
+    // The dispatch view's base is IDispatch; the interface view's is the
+    // dual interface extended, if any.
+    bool extendsDual() const { return view_ == TypeInfoView::Interface && spec_.base; }
+
     LiveObject live_;
     std::atomic<ULONG> references_{1};
+    const InterfaceSpec& spec_;
     TypeInfoView view_;
 };
 
 } // namespace
 
-HRESULT createTypeInfo(TypeInfoView view, ITypeInfo** typeInfo)
+HRESULT createTypeInfo(const InterfaceSpec& spec, TypeInfoView view, ITypeInfo** typeInfo)
 {
     if (!typeInfo) return E_POINTER;
-    *typeInfo = new (std::nothrow) KanvoTypeInfo(view);
+    *typeInfo = new (std::nothrow) KanvoTypeInfo(spec, view);
     return *typeInfo ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT createTypeInfo(TypeInfoView view, ITypeInfo** typeInfo)
+{
+    return createTypeInfo(*kTypeLibrary.defaultInterface, view, typeInfo);
 }
 
 } // namespace kanvo

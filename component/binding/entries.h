@@ -40,18 +40,22 @@ inline Entry<decltype(::ExtFloodFill)> ExtFloodFill{"gdi32", "ExtFloodFill"};
 inline Entry<decltype(::PatBlt)> PatBlt{"gdi32", "PatBlt"};
 inline Entry<decltype(::SetBkMode)> SetBkMode{"gdi32", "SetBkMode"};
 inline Entry<decltype(::SetTextColor)> SetTextColor{"gdi32", "SetTextColor"};
+inline Entry<decltype(::SetBkColor)> SetBkColor{"gdi32", "SetBkColor"};
 inline Entry<decltype(::GetTextExtentPointA)> GetTextExtentPointA{"gdi32", "GetTextExtentPointA"};
 inline Entry<decltype(::TextOutA)> TextOutA{"gdi32", "TextOutA"};
 } // namespace gdi32
 
 // The converter: BMP or GIF file in, JPEG file out; returns 243 or 1.
+// The same at a JPEG quality of 1 to 100 (convertJPEG's is 75).
 // The GIF writer: each BSTR holds 8-bit text, its prefix the byte count.
 // Both types are the public header's, calling convention included.
 using ConvertJpegFunction = decltype(::convertJPEG);
+using ConvertJpegQualityFunction = decltype(::convertJPEGQuality);
 using BmpToGifFunction = decltype(::BMPTOGIF);
 
 namespace kanvjpeg {
 inline Entry<ConvertJpegFunction> convertJPEG{"KANVjpeg.dll", "convertJPEG"};
+inline Entry<ConvertJpegQualityFunction> convertJPEGQuality{"KANVjpeg.dll", "convertJPEGQuality"};
 } // namespace kanvjpeg
 
 namespace gifwrite {

@@ -3,8 +3,9 @@
  * one ctlKanvo object, each an opcode byte followed by its arguments, made on a
  * 64x48 picture that a fixture file (written once, at start) loads. Shapes,
  * flood fills, text and the canvas calls go through the binding table into the
- * platform's graphics as a page's calls do. Saving is left out: it writes
- * files beside the picture.
+ * platform's graphics as a page's calls do, with the later members: blank
+ * pictures of small and refused sizes, the font weight, the cell colour and
+ * the JPEG quality. Saving is left out: it writes files beside the picture.
  *
  * Coordinates and sizes are whole 16-bit values, so far outside the picture
  * and huge pens are reached as often as the pixels themselves. Fonts are
@@ -81,12 +82,31 @@ HRESULT loadFixture(ctlKanvo& k)
     return k.kanvLoadImage(name.address());
 }
 
+constexpr int kOpcodes = 21;
+
+// A side for kanvNewImage: mostly small (up to 247, zero and negatives
+// included), now and then an extreme that must be refused.
+int32_t side(Arguments& in)
+{
+    uint8_t pick = in.byte();
+    if (pick == 255) return INT32_MAX;
+    if (pick == 254) return INT32_MIN;
+    if (pick == 253) return 1 << 20;
+    return int32_t(pick) - 8;
+}
+
+void readInt(ctlKanvo& k, HRESULT (ctlKanvo::*get)(int32_t*))
+{
+    int32_t value = 0;
+    (k.*get)(&value);
+}
+
 // One call, chosen and filled from the input.
 void callOne(ctlKanvo& k, Arguments& in)
 {
     const uint8_t opcode = in.byte();
     int16_t c[8];
-    switch (opcode % 17) {
+    switch (opcode % kOpcodes) {
     case 0: {
         for (int i = 0; i < 5; ++i) c[i] = in.i16();
         int32_t pen = in.i32();
@@ -98,7 +118,7 @@ void callOne(ctlKanvo& k, Arguments& in)
         for (int16_t& v : c) v = in.i16();
         int32_t pen = in.i32(), fill = in.i32();
         int16_t hollow = in.i16();
-        if (opcode % 17 == 1)
+        if (opcode % kOpcodes == 1)
             k.kanvDrawPie(&c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7], &pen, &fill, &hollow);
         else
             k.kanvDrawArc(&c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7], &pen, &fill, &hollow);
@@ -109,7 +129,7 @@ void callOne(ctlKanvo& k, Arguments& in)
         for (int i = 0; i < 4; ++i) c[i] = in.i16();
         int32_t pen = in.i32(), fill = in.i32();
         int16_t hollow = in.i16();
-        if (opcode % 17 == 3)
+        if (opcode % kOpcodes == 3)
             k.kanvDrawEllipse(&c[0], &c[1], &c[2], &c[3], &pen, &fill, &hollow);
         else
             k.kanvDrawRect(&c[0], &c[1], &c[2], &c[3], &pen, &fill, &hollow);
@@ -135,9 +155,9 @@ void callOne(ctlKanvo& k, Arguments& in)
         Bstr face(kFonts[in.byte() % (sizeof kFonts / sizeof kFonts[0])]);
         for (int i = 0; i < 6; ++i) c[i] = in.i16();
         int32_t params = in.i32(), result = 0;
-        if (opcode % 17 == 7)
+        if (opcode % kOpcodes == 7)
             k.kanvTextHeight(text.address(), face.address(), &c[0], &c[1], &c[2], &c[3], &params, &result);
-        else if (opcode % 17 == 8)
+        else if (opcode % kOpcodes == 8)
             k.kanvTextWidth(text.address(), face.address(), &c[0], &c[1], &c[2], &c[3], &params, &result);
         else
             k.kanvDrawText(text.address(), face.address(), &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &params);
@@ -175,6 +195,25 @@ void callOne(ctlKanvo& k, Arguments& in)
         SysFreeString(directory);
         break;
     }
+    case 17: {
+        int32_t width = side(in), height = side(in), color = in.i32();
+        k.kanvNewImage(&width, &height, &color);
+        readInt(k, &ctlKanvo::get_kanvWidth);
+        readInt(k, &ctlKanvo::get_kanvHeight);
+        break;
+    }
+    case 18:
+        k.put_kanvFontWeight(in.i16());
+        readInt(k, &ctlKanvo::get_kanvFontWeight);
+        break;
+    case 19:
+        k.put_kanvTextBackColor(in.i32());
+        readInt(k, &ctlKanvo::get_kanvTextBackColor);
+        break;
+    case 20:
+        k.put_kanvJpegQuality(in.i16());
+        readInt(k, &ctlKanvo::get_kanvJpegQuality);
+        break;
     }
 }
 

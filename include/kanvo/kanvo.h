@@ -350,7 +350,7 @@ struct EXCEPINFO {
 #define KANVO_LIBID_INIT {0xE4646FC0, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}}
 #define KANVO_CLSID_INIT {0xE4646FBF, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}}
 #define KANVO_IID_INIT {0xE4646FBE, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}}
-/* Place for a later interface: KANVO_IID2_INIT and IID__ctlKanvo2 below. */
+#define KANVO_IID2_INIT {0x02D37CBF, 0xE320, 0x4C2C, {0xB1, 0x92, 0xBC, 0x94, 0x38, 0x36, 0x0C, 0xB9}}
 
 /* The class's programmatic name (CLSIDFromProgID, CreateObject). */
 #define KANVO_PROGID "Kanvo.ctlKanvo"
@@ -367,6 +367,8 @@ extern "C" {
 extern KANVO_EXPORT const GUID LIBID_Kanvo;     /* type library Kanvo {E4646FC0-BC39-11D1-A1D7-020000000000} */
 extern KANVO_EXPORT const CLSID CLSID_ctlKanvo; /* class ctlKanvo {E4646FBF-BC39-11D1-A1D7-020000000000} */
 extern KANVO_EXPORT const IID IID__ctlKanvo;    /* dual interface _ctlKanvo {E4646FBE-BC39-11D1-A1D7-020000000000} */
+extern KANVO_EXPORT const IID IID__ctlKanvo2;   /* dual interface _ctlKanvo2, the class's default, extending
+                                                   _ctlKanvo {02D37CBF-E320-4C2C-B192-BC9438360CB9} */
 #ifndef _WIN32
 extern KANVO_EXPORT const IID IID_NULL;         /* all zero: Invoke's riid */
 extern KANVO_EXPORT const IID IID_IUnknown;     /* {00000000-0000-0000-C000-000000000046} */
@@ -407,14 +409,23 @@ extern KANVO_EXPORT const IID IID_ISupportErrorInfo; /* {DF0B3D60-548F-101B-8E65
     X(kanvSetTextMode, 0x60030010)  /* (I2 textmode) */                                    \
     X(kanvSetTextColor, 0x60030011) /* (I4 textColor) */                                   \
     X(kanvVersion, 0x60030012)      /* () -> I2, always 110 */
-/* Place for a later interface: KANVO_CTLKANVO2_MEMBERS(X), its own members
- * after these, expanded into KanvoDispid too (the member test takes it). */
+/* The members of _ctlKanvo2 of its own, after _ctlKanvo's, in the order of
+ * its operations. A property put takes its value by value. A value out of
+ * range is error 5 (0x800A0005); docs/reference.md tells each. */
+#define KANVO_CTLKANVO2_MEMBERS(X)                                                         \
+    X(kanvNewImage, 0x60030013)      /* (I4 width, height, color): a blank picture */      \
+    X(kanvWidth, 0x60030014)         /* property get -> I4; 0 with no picture */           \
+    X(kanvHeight, 0x60030015)        /* property get -> I4; 0 with no picture */           \
+    X(kanvFontWeight, 0x60030016)    /* property get -> I4; put (I4 0 to 1000) */          \
+    X(kanvTextBackColor, 0x60030017) /* property get -> I4; put (I4 colour) */             \
+    X(kanvJpegQuality, 0x60030018)   /* property get -> I4; put (I4 1 to 100) */
 
 /* KANVO_DISPID_<member>: the dispatch identifier of each member. No member
  * has 0x6003000F. */
 enum KanvoDispid {
 #define KANVO_DISPID_ENTRY_(name, id) KANVO_DISPID_##name = id,
     KANVO_CTLKANVO_MEMBERS(KANVO_DISPID_ENTRY_)
+    KANVO_CTLKANVO2_MEMBERS(KANVO_DISPID_ENTRY_)
 #undef KANVO_DISPID_ENTRY_
 };
 
@@ -510,7 +521,20 @@ struct _ctlKanvo : IDispatch {
     virtual HRESULT kanvSetTextColor(int32_t* textColor) = 0;
     virtual HRESULT kanvVersion(int16_t* result) = 0;
 };
-/* Place for a later interface: struct _ctlKanvo2 : _ctlKanvo { ... }. */
+/* The class's default interface: _ctlKanvo's table as it is, then one
+ * operation per member of KANVO_CTLKANVO2_MEMBERS (a property's get and put
+ * as two). QueryInterface for either interface gives the same object. */
+struct _ctlKanvo2 : _ctlKanvo {
+    virtual HRESULT kanvNewImage(int32_t* width, int32_t* height, int32_t* color) = 0;
+    virtual HRESULT get_kanvWidth(int32_t* result) = 0;
+    virtual HRESULT get_kanvHeight(int32_t* result) = 0;
+    virtual HRESULT get_kanvFontWeight(int32_t* result) = 0;
+    virtual HRESULT put_kanvFontWeight(int32_t value) = 0;
+    virtual HRESULT get_kanvTextBackColor(int32_t* result) = 0;
+    virtual HRESULT put_kanvTextBackColor(int32_t value) = 0;
+    virtual HRESULT get_kanvJpegQuality(int32_t* result) = 0;
+    virtual HRESULT put_kanvJpegQuality(int32_t value) = 0;
+};
 
 #else /* The C form: the same tables of operations, through lpVtbl. */
 
@@ -633,7 +657,23 @@ typedef struct _ctlKanvoVtbl {
     HRESULT (*kanvVersion)(_ctlKanvo* self, int16_t* result);
 } _ctlKanvoVtbl;
 struct _ctlKanvo { const _ctlKanvoVtbl* lpVtbl; };
-/* Place for a later interface: _ctlKanvo2Vtbl, _ctlKanvo's table and then its own. */
+typedef struct _ctlKanvo2 _ctlKanvo2;
+/* The class's default interface: _ctlKanvo's table as it is (call those
+ * operations as k->lpVtbl->base.kanvLoadImage((_ctlKanvo*)k, ...)), then its
+ * own, in the order of KANVO_CTLKANVO2_MEMBERS. */
+typedef struct _ctlKanvo2Vtbl {
+    _ctlKanvoVtbl base;
+    HRESULT (*kanvNewImage)(_ctlKanvo2* self, int32_t* width, int32_t* height, int32_t* color);
+    HRESULT (*get_kanvWidth)(_ctlKanvo2* self, int32_t* result);
+    HRESULT (*get_kanvHeight)(_ctlKanvo2* self, int32_t* result);
+    HRESULT (*get_kanvFontWeight)(_ctlKanvo2* self, int32_t* result);
+    HRESULT (*put_kanvFontWeight)(_ctlKanvo2* self, int32_t value);
+    HRESULT (*get_kanvTextBackColor)(_ctlKanvo2* self, int32_t* result);
+    HRESULT (*put_kanvTextBackColor)(_ctlKanvo2* self, int32_t value);
+    HRESULT (*get_kanvJpegQuality)(_ctlKanvo2* self, int32_t* result);
+    HRESULT (*put_kanvJpegQuality)(_ctlKanvo2* self, int32_t value);
+} _ctlKanvo2Vtbl;
+struct _ctlKanvo2 { const _ctlKanvo2Vtbl* lpVtbl; };
 
 #endif
 
@@ -719,6 +759,11 @@ KANVO_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD contex
  * why; the output is replaced only by a complete file. Messages go to
  * standard error. Link with -lKANVjpeg, or look it up with dlsym. */
 KANVO_API int32_t KANVO_STDCALL convertJPEG(const char* bmpName, const char* jpegName) KANVO_UNDECORATED(convertJPEG);
+/* convertJPEG at a JPEG quality of 1 to 100: at 75 the very same file;
+ * any other quality fails (KANVJPEG_CONVERT_FAILED, errno EINVAL) before
+ * either file is opened. */
+KANVO_API int32_t KANVO_STDCALL convertJPEGQuality(const char* bmpName, const char* jpegName, int32_t quality)
+    KANVO_UNDECORATED(convertJPEGQuality);
 /* Converts "a56.bmp" into "a56.jpg" in the current folder; the arguments
  * are ignored. The same results as convertJPEG. */
 KANVO_API int32_t KANVO_STDCALL testJPEG(int32_t a, int32_t b) KANVO_UNDECORATED(testJPEG);

@@ -1,6 +1,6 @@
 /*
  * Picture files: the loader turns a BMP, GIF, JPEG or PNG file into 32-bit
- * pixels, the saver writes pixels as a 24-bit BMP file. Files are outside
+ * pixels, the savers write pixels as a 24-bit BMP or PNG file. Files are outside
  * input: sizes are checked for overflow before anything is allocated and the
  * pixel count is bounded by the setting KANVO_MAX_PIXELS (default 50,000,000).
  */
@@ -8,6 +8,7 @@
 #define KANVO_PLATFORM_PICTURE_FILE_H
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 #include "platform/picture/pixel_limit.h"
@@ -45,6 +46,14 @@ LoadStatus loadPictureFile(const char* path, const PixelAllocator& allocate);
 // rows padded to 4 bytes, resolution fields 0) to an open descriptor.
 // Returns false when a write fails.
 bool writeBmp24(int fd, int32_t width, int32_t height, const uint32_t* pixels, int32_t strideBytes);
+
+// Writes a PNG of 8-bit RGB (no alpha, no palette, not interlaced, libpng's
+// default filters and compression) to an open stream, rows top first.
+// Returns false when libpng reports an error (a failed write among them;
+// errno then tells why); the stream is left open and unflushed. Any size a
+// surface has is written (libpng's own 1,000,000-pixel bound on a side is
+// lifted to the format's).
+bool writePng24(FILE* file, int32_t width, int32_t height, const uint32_t* pixels, int32_t strideBytes);
 
 } // namespace picture
 

@@ -7,6 +7,9 @@
 
 struct ctlKanvo::State {
     std::u16string scratchPath = u"C:\\";
+    int32_t fontWeight = 0;
+    int32_t textBackColor = 0xFFFFFF;
+    int32_t jpegQuality = 75;
 };
 
 namespace {
@@ -207,4 +210,66 @@ HRESULT ctlKanvo::kanvVersion(int16_t* result)
     record("kanvVersion");
     *result = 110;
     return S_OK;
+}
+
+HRESULT ctlKanvo::kanvNewImage(int32_t* width, int32_t* height, int32_t* color)
+{
+    return record("kanvNewImage", width, height, color);
+}
+
+HRESULT ctlKanvo::get_kanvWidth(int32_t* result)
+{
+    record("get_kanvWidth");
+    *result = 640;
+    return S_OK;
+}
+
+HRESULT ctlKanvo::get_kanvHeight(int32_t* result)
+{
+    record("get_kanvHeight");
+    *result = 480;
+    return S_OK;
+}
+
+namespace {
+
+HRESULT getStored(const char* member, int32_t stored, int32_t* result)
+{
+    record(member);
+    *result = stored;
+    return S_OK;
+}
+
+HRESULT putStored(const char* member, int32_t value, int32_t* stored)
+{
+    lastFakeCall() = {member, {"I4:" + std::to_string(value)}};
+    *stored = value;
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT ctlKanvo::get_kanvFontWeight(int32_t* result)
+{
+    return getStored("get_kanvFontWeight", state_->fontWeight, result);
+}
+HRESULT ctlKanvo::put_kanvFontWeight(int32_t value)
+{
+    return putStored("put_kanvFontWeight", value, &state_->fontWeight);
+}
+HRESULT ctlKanvo::get_kanvTextBackColor(int32_t* result)
+{
+    return getStored("get_kanvTextBackColor", state_->textBackColor, result);
+}
+HRESULT ctlKanvo::put_kanvTextBackColor(int32_t value)
+{
+    return putStored("put_kanvTextBackColor", value, &state_->textBackColor);
+}
+HRESULT ctlKanvo::get_kanvJpegQuality(int32_t* result)
+{
+    return getStored("get_kanvJpegQuality", state_->jpegQuality, result);
+}
+HRESULT ctlKanvo::put_kanvJpegQuality(int32_t value)
+{
+    return putStored("put_kanvJpegQuality", value, &state_->jpegQuality);
 }

@@ -2,7 +2,9 @@
 // member records what it received, then changes each in/out argument
 // (16- and 32-bit values plus one, text with "'" appended) so write-back
 // shows. Results: kanvVersion 110, measurements 1000 + params, ReturnPath
-// "R:" + fullName, scratchPath as stored ("C:\" at first).
+// "R:" + fullName, scratchPath as stored ("C:\" at first); kanvWidth 640,
+// kanvHeight 480, the other properties as stored (0, 0xFFFFFF and 75 at
+// first).
 // kanvLoadImage("missing" or "/nonexistent/...") fails with "File not found"
 // and changes nothing; kanvCopyBMP("silent", ...) fails with E_FAIL and
 // leaves no error information. Like the real members, kanvDrawLine with

@@ -44,6 +44,7 @@ enum { VT_EMPTY = 0, VT_I2 = 2, VT_I4 = 3, VT_BSTR = 8, VT_VARIANT = 12, VT_BYRE
 #define DISP_E_MEMBERNOTFOUND ((HRESULT)0x80020003)
 #define DISP_E_EXCEPTION ((HRESULT)0x80020009)
 #define FILE_NOT_FOUND ((HRESULT)0x800A0035)
+#define INVALID_CALL ((HRESULT)0x800A0005)
 
 typedef struct Object Object;
 typedef HRESULT (*Operation)(Object*, ...);
@@ -56,6 +57,8 @@ enum { GetIDsOfNames = 5, Invoke = 6 };
 enum { GetDescription = 5 };
 /* _ctlKanvo: after IDispatch's seven, the members in table order. */
 enum { getScratchPath = 7, putScratchPath = 8, kanvLoadImage = 10, kanvVersion = 26 };
+/* _ctlKanvo2: _ctlKanvo's 27, then its own. */
+enum { kanvNewImage = 27, getKanvWidth = 28, getKanvHeight = 29, getKanvJpegQuality = 34, putKanvJpegQuality = 35 };
 
 typedef HRESULT (*QueryInterfaceFn)(Object*, const Guid*, void**);
 typedef uint32_t (*ReleaseFn)(Object*);
@@ -66,9 +69,13 @@ typedef HRESULT (*InvokeFn)(Object*, int32_t, const Guid*, uint32_t, uint16_t, D
 typedef HRESULT (*BstrOutFn)(Object*, BSTR*);
 typedef HRESULT (*BstrInFn)(Object*, BSTR);
 typedef HRESULT (*ShortOutFn)(Object*, int16_t*);
+typedef HRESULT (*LongOutFn)(Object*, int32_t*);
+typedef HRESULT (*LongInFn)(Object*, int32_t);
+typedef HRESULT (*NewImageFn)(Object*, int32_t*, int32_t*, int32_t*);
 
 static const Guid kClsid = {0xE4646FBF, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0, 0, 0, 0, 0}};
 static const Guid kDualIid = {0xE4646FBE, 0xBC39, 0x11D1, {0xA1, 0xD7, 0x02, 0, 0, 0, 0, 0}};
+static const Guid kDual2Iid = {0x02D37CBF, 0xE320, 0x4C2C, {0xB1, 0x92, 0xBC, 0x94, 0x38, 0x36, 0x0C, 0xB9}};
 static const Guid kNull = {0, 0, 0, {0}};
 static const Guid kClassFactory = {1, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 static const Guid kDispatch = {0x00020400, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -124,6 +131,7 @@ int main(int argc, char** argv)
     HRESULT (*getErrorInfo)(uint32_t, Object**) = (HRESULT (*)(uint32_t, Object**))entry("GetErrorInfo");
     const char* (*versionString)(const char*) = (const char* (*)(const char*))entry("KanvoVersionString");
     const Guid* exportedIid = (const Guid*)entry("IID__ctlKanvo");
+    const Guid* exportedIid2 = (const Guid*)entry("IID__ctlKanvo2");
     if (failures) return 1;
 
     /* A BSTR: 32-bit byte count, then the text, then NUL. */
@@ -133,6 +141,7 @@ int main(int argc, char** argv)
     CHECK(byteCount == 10 && sysStringLen(hello) == 5 && hello[5] == 0);
     sysFreeString(hello);
     CHECK(memcmp(exportedIid, &kDualIid, sizeof kDualIid) == 0);
+    CHECK(memcmp(exportedIid2, &kDual2Iid, sizeof kDual2Iid) == 0);
     CHECK(strcmp(versionString("FileVersion"), "1.01.0038") == 0);
 
     Object* factory = NULL;
@@ -213,6 +222,27 @@ int main(int argc, char** argv)
             CHECK(((BstrOutFn)info->vtbl[GetDescription])(info, &description) == 0 && description && description[0]);
             sysFreeString(description);
             ((ReleaseFn)info->vtbl[Release])(info);
+        }
+
+        /* _ctlKanvo2 is the same table, longer: the same object answers it. */
+        Object* dual2 = NULL;
+        CHECK(((QueryInterfaceFn)dual->vtbl[QueryInterface])(dual, &kDual2Iid, (void**)&dual2) == 0);
+        CHECK(dual2 == dual);
+        if (dual2) {
+            int32_t width = 40, height = 30, color = 0x0000FF, side = -1;
+            CHECK(((LongOutFn)dual2->vtbl[getKanvWidth])(dual2, &side) == 0 && side == 0);
+            CHECK(((NewImageFn)dual2->vtbl[kanvNewImage])(dual2, &width, &height, &color) == 0);
+            CHECK(((LongOutFn)dual2->vtbl[getKanvWidth])(dual2, &side) == 0 && side == 40);
+            CHECK(((LongOutFn)dual2->vtbl[getKanvHeight])(dual2, &side) == 0 && side == 30);
+            int32_t quality = 0;
+            CHECK(((LongOutFn)dual2->vtbl[getKanvJpegQuality])(dual2, &quality) == 0 && quality == 75);
+            CHECK(((LongInFn)dual2->vtbl[putKanvJpegQuality])(dual2, 101) == INVALID_CALL);
+            CHECK(((LongInFn)dual2->vtbl[putKanvJpegQuality])(dual2, 90) == 0);
+            CHECK(((LongOutFn)dual2->vtbl[getKanvJpegQuality])(dual2, &quality) == 0 && quality == 90);
+            /* The original slots still answer through the longer table. */
+            int16_t version = 0;
+            CHECK(((ShortOutFn)dual2->vtbl[kanvVersion])(dual2, &version) == 0 && version == 110);
+            ((ReleaseFn)dual2->vtbl[Release])(dual2);
         }
         ((ReleaseFn)dual->vtbl[Release])(dual);
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "component/automation/kanvo_ids.h"
 #include "component/automation/member_table.h"
 #include "platform/automation/guid_text.h"
 
@@ -33,13 +34,17 @@ struct IdlMethod {
     std::vector<IdlParam> params;
 };
 
+struct IdlInterface {
+    Attributes attributes;
+    std::string name, base;
+    std::vector<IdlMethod> methods;
+};
+
 struct IdlLibrary {
     Attributes attributes;
     std::string name;
     std::vector<std::string> imports;
-    Attributes interfaceAttributes;
-    std::string interfaceName, interfaceBase;
-    std::vector<IdlMethod> methods;
+    std::vector<IdlInterface> interfaces;
     Attributes classAttributes;
     std::string className;
     Attributes defaultAttributes;
@@ -140,10 +145,11 @@ IdlLibrary parseIdl(const std::string& text)
         std::string name = t.take();
         if (keyword == "interface" && t.accept(";")) continue; // forward declaration
         if (keyword == "interface") {
-            lib.interfaceAttributes = attributes;
-            lib.interfaceName = name;
+            IdlInterface& face = lib.interfaces.emplace_back();
+            face.attributes = attributes;
+            face.name = name;
             t.expect(":");
-            lib.interfaceBase = t.take();
+            face.base = t.take();
             t.expect("{");
             while (!t.accept("}")) {
                 IdlMethod m;
@@ -161,7 +167,7 @@ IdlLibrary parseIdl(const std::string& text)
                     t.accept(",");
                 }
                 t.expect(";");
-                lib.methods.push_back(m);
+                face.methods.push_back(m);
             }
         } else if (keyword == "coclass") {
             lib.classAttributes = attributes;
@@ -248,51 +254,63 @@ TEST(KanvoIdl, LibraryInterfaceAndClassMatchTheTable)
     EXPECT_EQ(lib.locale, 0u);
     EXPECT_EQ(idl.imports, std::vector<std::string>{"\"stdole2.tlb\""});
 
-    const kanvo::InterfaceSpec& dual = *lib.dualInterface;
-    EXPECT_EQ(idl.interfaceName, narrow(dual.name));
-    EXPECT_EQ(idl.interfaceBase, "IDispatch");
-    EXPECT_EQ(uuidOf(idl.interfaceAttributes), *dual.iid);
-    EXPECT_EQ(argumentOf(idl.interfaceAttributes, "version"), version(dual.majorVersion, dual.minorVersion));
-    // An interface derived from IDispatch is dispatchable.
-    WORD flags = TYPEFLAG_FDISPATCHABLE | (has(idl.interfaceAttributes, "hidden") ? TYPEFLAG_FHIDDEN : 0) |
-                 (has(idl.interfaceAttributes, "dual") ? TYPEFLAG_FDUAL : 0) |
-                 (has(idl.interfaceAttributes, "nonextensible") ? TYPEFLAG_FNONEXTENSIBLE : 0) |
-                 (has(idl.interfaceAttributes, "oleautomation") ? TYPEFLAG_FOLEAUTOMATION : 0);
-    EXPECT_EQ(flags, dual.typeFlags);
+    ASSERT_EQ(idl.interfaces.size(), lib.interfaces.size());
+    for (size_t i = 0; i < lib.interfaces.size(); ++i) {
+        const IdlInterface& face = idl.interfaces[i];
+        const kanvo::InterfaceSpec& dual = *lib.interfaces[i];
+        SCOPED_TRACE(face.name);
+        EXPECT_EQ(face.name, narrow(dual.name));
+        EXPECT_EQ(face.base, dual.base ? narrow(dual.base->name) : "IDispatch");
+        EXPECT_EQ(uuidOf(face.attributes), *dual.iid);
+        EXPECT_EQ(argumentOf(face.attributes, "version"), version(dual.majorVersion, dual.minorVersion));
+        // An interface derived from IDispatch is dispatchable.
+        WORD flags = TYPEFLAG_FDISPATCHABLE | (has(face.attributes, "hidden") ? TYPEFLAG_FHIDDEN : 0) |
+                     (has(face.attributes, "dual") ? TYPEFLAG_FDUAL : 0) |
+                     (has(face.attributes, "nonextensible") ? TYPEFLAG_FNONEXTENSIBLE : 0) |
+                     (has(face.attributes, "oleautomation") ? TYPEFLAG_FOLEAUTOMATION : 0);
+        EXPECT_EQ(flags, dual.typeFlags);
+    }
+    EXPECT_EQ(*lib.interfaces[0]->iid, IID__ctlKanvo) << "the original interface keeps its identifier";
+    EXPECT_EQ(lib.defaultInterface, lib.interfaces[1]);
 
     const kanvo::ClassSpec& cls = *lib.creatableClass;
     EXPECT_EQ(idl.className, narrow(cls.name));
     EXPECT_EQ(uuidOf(idl.classAttributes), *cls.clsid);
     EXPECT_EQ(argumentOf(idl.classAttributes, "version"), version(cls.majorVersion, cls.minorVersion));
     EXPECT_EQ(has(idl.classAttributes, "noncreatable") ? 0 : TYPEFLAG_FCANCREATE, cls.typeFlags);
-    EXPECT_EQ(idl.defaultInterface, narrow(dual.name));
+    EXPECT_EQ(idl.defaultInterface, narrow(lib.defaultInterface->name));
     EXPECT_EQ(has(idl.defaultAttributes, "default") ? IMPLTYPEFLAG_FDEFAULT : 0, cls.defaultInterfaceFlags);
 }
 
 TEST(KanvoIdl, MembersMatchTheTableInOrder)
 {
     IdlLibrary idl = readKanvoIdl();
-    auto members = kanvo::members();
-    ASSERT_EQ(idl.methods.size(), members.size());
-    for (size_t i = 0; i < members.size(); ++i) {
-        const IdlMethod& m = idl.methods[i];
-        const kanvo::MemberSpec& spec = members[i];
-        SCOPED_TRACE(m.name);
-        EXPECT_EQ(m.name, narrow(spec.name));
-        EXPECT_EQ(std::stoul(argumentOf(m.attributes, "id"), nullptr, 16), static_cast<unsigned long>(spec.id));
-        INVOKEKIND kind = has(m.attributes, "propget") ? INVOKE_PROPERTYGET
-                        : has(m.attributes, "propput") ? INVOKE_PROPERTYPUT
-                                                       : INVOKE_FUNC;
-        EXPECT_EQ(kind, spec.kind);
-        ASSERT_EQ(m.params.size(), spec.params.size());
-        for (size_t p = 0; p < m.params.size(); ++p) {
-            const IdlParam& param = m.params[p];
-            SCOPED_TRACE(param.name);
-            EXPECT_EQ(param.name, narrow(spec.params[p].name));
-            EXPECT_EQ(typeOf(param.type), spec.params[p].vt);
-            EXPECT_EQ(flagsOf(param.attributes), spec.params[p].flags);
-            // Everything but the put's value is passed by reference.
-            EXPECT_EQ(param.pointer, spec.params[p].byReference());
+    ASSERT_EQ(idl.interfaces.size(), kanvo::kTypeLibrary.interfaces.size());
+    for (size_t f = 0; f < idl.interfaces.size(); ++f) {
+        const std::vector<IdlMethod>& methods = idl.interfaces[f].methods;
+        auto members = kanvo::kTypeLibrary.interfaces[f]->members;
+        SCOPED_TRACE(idl.interfaces[f].name);
+        ASSERT_EQ(methods.size(), members.size());
+        for (size_t i = 0; i < members.size(); ++i) {
+            const IdlMethod& m = methods[i];
+            const kanvo::MemberSpec& spec = members[i];
+            SCOPED_TRACE(m.name);
+            EXPECT_EQ(m.name, narrow(spec.name));
+            EXPECT_EQ(std::stoul(argumentOf(m.attributes, "id"), nullptr, 16), static_cast<unsigned long>(spec.id));
+            INVOKEKIND kind = has(m.attributes, "propget") ? INVOKE_PROPERTYGET
+                            : has(m.attributes, "propput") ? INVOKE_PROPERTYPUT
+                                                           : INVOKE_FUNC;
+            EXPECT_EQ(kind, spec.kind);
+            ASSERT_EQ(m.params.size(), spec.params.size());
+            for (size_t p = 0; p < m.params.size(); ++p) {
+                const IdlParam& param = m.params[p];
+                SCOPED_TRACE(param.name);
+                EXPECT_EQ(param.name, narrow(spec.params[p].name));
+                EXPECT_EQ(typeOf(param.type), spec.params[p].vt);
+                EXPECT_EQ(flagsOf(param.attributes), spec.params[p].flags);
+                // Everything but a put's value is passed by reference.
+                EXPECT_EQ(param.pointer, spec.params[p].byReference());
+            }
         }
     }
 }

@@ -1,7 +1,8 @@
-// Every member of _ctlKanvo, one row each as the published interface has
-// it, checked three ways: by name through GetIDsOfNames, through both views
-// of ITypeInfo, and by a real Invoke that shows the arguments arriving in
-// declared order and the in/out ones written back.
+// Every member of _ctlKanvo and _ctlKanvo2, one row each as the published
+// interfaces have it, checked three ways: by name through GetIDsOfNames,
+// through both views of ITypeInfo (the dispatch view lists them all, each
+// interface view its own), and by a real Invoke that shows the arguments
+// arriving in declared order and the in/out ones written back.
 #include <gtest/gtest.h>
 
 #include "platform/automation/typeinfo.h"
@@ -65,7 +66,34 @@ const Member kMembers[] = {
     {0x60030010, u"kanvSetTextMode", INVOKE_FUNC, {{u"textmode", VT_I2}}, VT_EMPTY, "kanvSetTextMode"},
     {0x60030011, u"kanvSetTextColor", INVOKE_FUNC, {{u"textColor", VT_I4}}, VT_EMPTY, "kanvSetTextColor"},
     {0x60030012, u"kanvVersion", INVOKE_FUNC, {}, VT_I2, "kanvVersion"},
+    // _ctlKanvo2
+    {0x60030013, u"kanvNewImage", INVOKE_FUNC, {{u"width", VT_I4}, {u"height", VT_I4}, {u"color", VT_I4}}, VT_EMPTY,
+     "kanvNewImage"},
+    {0x60030014, u"kanvWidth", INVOKE_PROPERTYGET, {}, VT_I4, "get_kanvWidth"},
+    {0x60030015, u"kanvHeight", INVOKE_PROPERTYGET, {}, VT_I4, "get_kanvHeight"},
+    {0x60030016, u"kanvFontWeight", INVOKE_PROPERTYGET, {}, VT_I4, "get_kanvFontWeight"},
+    {0x60030016, u"kanvFontWeight", INVOKE_PROPERTYPUT, {{u"kanvFontWeight", VT_I4}}, VT_EMPTY, "put_kanvFontWeight"},
+    {0x60030017, u"kanvTextBackColor", INVOKE_PROPERTYGET, {}, VT_I4, "get_kanvTextBackColor"},
+    {0x60030017, u"kanvTextBackColor", INVOKE_PROPERTYPUT, {{u"kanvTextBackColor", VT_I4}}, VT_EMPTY,
+     "put_kanvTextBackColor"},
+    {0x60030018, u"kanvJpegQuality", INVOKE_PROPERTYGET, {}, VT_I4, "get_kanvJpegQuality"},
+    {0x60030018, u"kanvJpegQuality", INVOKE_PROPERTYPUT, {{u"kanvJpegQuality", VT_I4}}, VT_EMPTY,
+     "put_kanvJpegQuality"},
 };
+
+// The rows of _ctlKanvo; the rest are _ctlKanvo2's own.
+constexpr size_t kOriginalRows = 20;
+
+// What the stand-in answers for each member with a 32-bit result.
+int32_t expectedLong(const std::string& operation)
+{
+    if (operation == "get_kanvWidth") return 640;
+    if (operation == "get_kanvHeight") return 480;
+    if (operation == "get_kanvFontWeight") return 0;
+    if (operation == "get_kanvTextBackColor") return 0xFFFFFF;
+    if (operation == "get_kanvJpegQuality") return 75;
+    return 1000 + 106; // the measurements: 1000 + params
+}
 
 bool isPut(const Member& m) { return m.kind == INVOKE_PROPERTYPUT; }
 
@@ -81,10 +109,10 @@ class MemberTest : public KanvoObjectTest, public ::testing::WithParamInterface<
 protected:
     const Member& member() const { return kMembers[GetParam()]; }
 
-    FUNCDESC* funcDesc(ITypeInfo* info)
+    FUNCDESC* funcDesc(ITypeInfo* info, size_t index)
     {
         FUNCDESC* desc = nullptr;
-        EXPECT_EQ(info->GetFuncDesc(static_cast<UINT>(GetParam()), &desc), S_OK);
+        EXPECT_EQ(info->GetFuncDesc(static_cast<UINT>(index), &desc), S_OK);
         return desc;
     }
 };
@@ -115,7 +143,7 @@ TEST_P(MemberTest, DispatchViewDescribesTheArgumentsAndResult)
     const Member& m = member();
     ITypeInfo* info = nullptr;
     ASSERT_EQ(object_->GetTypeInfo(0, 0, &info), S_OK);
-    FUNCDESC* d = funcDesc(info);
+    FUNCDESC* d = funcDesc(info, GetParam());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->memid, m.id);
     EXPECT_EQ(d->invkind, m.kind);
@@ -156,7 +184,18 @@ TEST_P(MemberTest, InterfaceViewShowsTheOperationWithItsResultParameter)
     ASSERT_EQ(object_->GetTypeInfo(0, 0, &dispatchView), S_OK);
     ASSERT_EQ(dispatchView->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref), S_OK);
     ASSERT_EQ(dispatchView->GetRefTypeInfo(ref, &interfaceView), S_OK);
-    FUNCDESC* d = funcDesc(interfaceView);
+    size_t index = GetParam() - kOriginalRows;
+    if (GetParam() < kOriginalRows) {
+        // An original member is an operation of _ctlKanvo, the interface
+        // _ctlKanvo2 extends.
+        ITypeInfo* extended = nullptr;
+        ASSERT_EQ(interfaceView->GetRefTypeOfImplType(0, &ref), S_OK);
+        ASSERT_EQ(interfaceView->GetRefTypeInfo(ref, &extended), S_OK);
+        interfaceView->Release();
+        interfaceView = extended;
+        index = GetParam();
+    }
+    FUNCDESC* d = funcDesc(interfaceView, index);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->memid, m.id);
     EXPECT_EQ(d->funckind, FUNC_PUREVIRTUAL);
@@ -227,12 +266,12 @@ TEST_P(MemberTest, InvokeRunsTheMemberAndWritesInOutArgumentsBack)
         EXPECT_EQ(r.value.iVal, 110);
     }
     if (m.result == VT_I4) {
-        EXPECT_EQ(r.value.lVal, 1000 + 106);
-    } // the fake's 1000 + params
+        EXPECT_EQ(r.value.lVal, expectedLong(m.operation));
+    }
     if (m.id == 0x60030000) {
         EXPECT_EQ(narrow(r.value.bstrVal), "R:s0");
     }
-    if (m.kind == INVOKE_PROPERTYGET) {
+    if (m.id == 0x40030009 && m.kind == INVOKE_PROPERTYGET) {
         EXPECT_EQ(narrow(r.value.bstrVal), "C:\\");
     }
     clear(r);

@@ -106,7 +106,8 @@ TEST_F(RegistrationTest, RegisterCreateByNameReleaseUnregister)
     EXPECT_NE(record.find("ThreadingModel=Apartment\n"), std::string::npos);
     EXPECT_NE(record.find("TypeLib={E4646FC0-BC39-11D1-A1D7-020000000000}\n"), std::string::npos);
     EXPECT_NE(record.find("TypeLibVersion=1.0\n"), std::string::npos);
-    EXPECT_NE(record.find("Interface={E4646FBE-BC39-11D1-A1D7-020000000000}\n"), std::string::npos);
+    // The class's default interface, _ctlKanvo2.
+    EXPECT_NE(record.find("Interface={02D37CBF-E320-4C2C-B192-BC9438360CB9}\n"), std::string::npos);
     for (const auto& file : fs::recursive_directory_iterator(registry_))
         EXPECT_EQ(file.path().string().find(".tmp"), std::string::npos) << "left behind: " << file.path();
     // Registering twice replaces the record.

@@ -94,21 +94,40 @@ TEST_F(TypeInfoTest, AttributesOfBothViews)
     ASSERT_EQ(object_->GetTypeInfo(0, 0, &dispatchView), S_OK);
     ASSERT_EQ(dispatchView->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref), S_OK);
     ASSERT_EQ(dispatchView->GetRefTypeInfo(ref, &interfaceView), S_OK);
+    // _ctlKanvo2's interface view extends _ctlKanvo's, which extends IDispatch.
+    ITypeInfo* baseView = nullptr;
+    ASSERT_EQ(interfaceView->GetRefTypeOfImplType(0, &ref), S_OK);
+    ASSERT_EQ(interfaceView->GetRefTypeInfo(ref, &baseView), S_OK);
+    ASSERT_EQ(baseView->GetRefTypeOfImplType(0, &ref), S_OK);
+    ITypeInfo* dispatchBase = nullptr;
+    EXPECT_EQ(baseView->GetRefTypeInfo(ref, &dispatchBase), E_NOTIMPL) << "IDispatch is the standard library's";
+    EXPECT_EQ(baseView->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref), TYPE_E_ELEMENTNOTFOUND);
 
     const WORD flags = TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION |
                        TYPEFLAG_FDISPATCHABLE;
     struct View {
+        const char* what;
         ITypeInfo* info;
+        IID guid;
         TYPEKIND kind;
+        WORD functions;
         WORD vtableBytes;
-    } views[] = {{dispatchView, TKIND_DISPATCH, 7 * sizeof(void*)},
-                 {interfaceView, TKIND_INTERFACE, 27 * sizeof(void*)}};
+    } views[] = {
+        // Every member a script reaches: 19 + 6, scratchPath and three later
+        // properties with get and put.
+        {"dispatch", dispatchView, IID__ctlKanvo2, TKIND_DISPATCH, 29, 7 * sizeof(void*)},
+        // Its own nine operations after _ctlKanvo's 27.
+        {"interface", interfaceView, IID__ctlKanvo2, TKIND_INTERFACE, 9, 36 * sizeof(void*)},
+        // _ctlKanvo as it always was: 19 members, scratchPath with get and put.
+        {"base interface", baseView, IID__ctlKanvo, TKIND_INTERFACE, 20, 27 * sizeof(void*)},
+    };
     for (const View& v : views) {
+        SCOPED_TRACE(v.what);
         TYPEATTR* attr = nullptr;
         ASSERT_EQ(v.info->GetTypeAttr(&attr), S_OK);
-        EXPECT_EQ(attr->guid, IID__ctlKanvo);
+        EXPECT_EQ(attr->guid, v.guid);
         EXPECT_EQ(attr->typekind, v.kind);
-        EXPECT_EQ(attr->cFuncs, 20) << "19 members, scratchPath with get and put";
+        EXPECT_EQ(attr->cFuncs, v.functions);
         EXPECT_EQ(attr->cVars, 0);
         EXPECT_EQ(attr->cImplTypes, 1);
         EXPECT_EQ(attr->cbSizeVft, v.vtableBytes);
@@ -118,12 +137,30 @@ TEST_F(TypeInfoTest, AttributesOfBothViews)
         EXPECT_EQ(attr->lcid, 0u);
         v.info->ReleaseTypeAttr(attr);
         FUNCDESC* desc = reinterpret_cast<FUNCDESC*>(1);
-        EXPECT_EQ(v.info->GetFuncDesc(20, &desc), TYPE_E_ELEMENTNOTFOUND);
+        EXPECT_EQ(v.info->GetFuncDesc(v.functions, &desc), TYPE_E_ELEMENTNOTFOUND);
     }
+    // The base's view knows only the original members.
+    MEMBERID later = 0;
+    std::u16string laterName = u"kanvWidth";
+    LPOLESTR laterNames[] = {laterName.data()};
+    EXPECT_EQ(baseView->GetIDsOfNames(laterNames, 1, &later), DISP_E_UNKNOWNNAME);
+    VARIANT width;
+    VariantInit(&width);
+    DISPPARAMS noArgs = {nullptr, nullptr, 0, 0};
+    EXPECT_EQ(baseView->Invoke(object_, 0x60030014, DISPATCH_PROPERTYGET, &noArgs, &width, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND)
+        << "an instance of _ctlKanvo is never called for a later member";
+    EXPECT_EQ(dispatchView->GetIDsOfNames(laterNames, 1, &later), S_OK);
+    EXPECT_EQ(later, 0x60030014);
+    BSTR baseName = nullptr;
+    EXPECT_EQ(baseView->GetDocumentation(MEMBERID_NIL, &baseName, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(narrow(baseName), "_ctlKanvo");
+    SysFreeString(baseName);
+    baseView->Release();
 
     BSTR name = nullptr;
     EXPECT_EQ(dispatchView->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_EQ(narrow(name), "_ctlKanvo");
+    EXPECT_EQ(narrow(name), "_ctlKanvo2");
     SysFreeString(name);
     BSTR doc = reinterpret_cast<BSTR>(1);
     EXPECT_EQ(dispatchView->GetDocumentation(0x6003000D, &name, &doc, nullptr, nullptr), S_OK);

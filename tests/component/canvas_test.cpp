@@ -216,7 +216,7 @@ TEST_F(CanvasTest, OneObjectCalledFromManyThreadsStaysSound)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 8; ++round) {
                 HRESULT hr = S_OK;
-                switch ((t + round) % 8) {
+                switch ((t + round) % 10) {
                 case 0: hr = k.load(t % 2 ? big : small); break;
                 case 1: hr = k.rect(0, 0, 30, 30, kRed, kBlue, 0); break;
                 case 2: hr = k.flood(1, 35, kRed, colorRef(kTeal)); break;
@@ -225,6 +225,12 @@ TEST_F(CanvasTest, OneObjectCalledFromManyThreadsStaysSound)
                 case 5: k.textWidth("DejaVu Sans", 12, "Kanvo", &hr); break;
                 case 6: hr = k.save(saved); break;
                 case 7: k.scratchPath(); break;
+                case 8: hr = k.newImage(40, 40, kRed); break;
+                case 9:
+                    hr = k.fontWeight(700);
+                    if (hr == S_OK) hr = k.textBackColor(kBlue);
+                    if (hr == S_OK && k.width() < 0) hr = E_FAIL;
+                    break;
                 }
                 if (hr != S_OK) ++failed;
             }

@@ -59,8 +59,29 @@ public:
     int32_t textWidth(const std::string& font, int16_t size, const std::string& text, HRESULT* hr = nullptr);
     int32_t textHeight(const std::string& font, int16_t size, const std::string& text, HRESULT* hr = nullptr);
 
+    // _ctlKanvo2's members; a property read gives -1 when the get fails.
+    HRESULT newImage(int32_t width, int32_t height, int32_t color)
+    {
+        return object.kanvNewImage(&width, &height, &color);
+    }
+    int32_t width() { return read(&ctlKanvo::get_kanvWidth); }
+    int32_t height() { return read(&ctlKanvo::get_kanvHeight); }
+    int32_t fontWeight() { return read(&ctlKanvo::get_kanvFontWeight); }
+    HRESULT fontWeight(int32_t value) { return object.put_kanvFontWeight(value); }
+    int32_t textBackColor() { return read(&ctlKanvo::get_kanvTextBackColor); }
+    HRESULT textBackColor(int32_t value) { return object.put_kanvTextBackColor(value); }
+    int32_t jpegQuality() { return read(&ctlKanvo::get_kanvJpegQuality); }
+    HRESULT jpegQuality(int32_t value) { return object.put_kanvJpegQuality(value); }
+
     // The surface's pixels; an empty image when there is none.
     Image surface() const;
+
+private:
+    int32_t read(HRESULT (ctlKanvo::*get)(int32_t*))
+    {
+        int32_t value = -1;
+        return SUCCEEDED((object.*get)(&value)) ? value : -1;
+    }
 };
 
 // The code and description of the thread's error information.

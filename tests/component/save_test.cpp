@@ -98,20 +98,22 @@ TEST_F(SaveTest, GifHoldsExactlyTheDrawnPixels)
     EXPECT_EQ(readFile(dir.file("page.gif")).substr(0, 6), "GIF89a");
 }
 
-TEST_F(SaveTest, LastThreeLettersChooseTheRoute)
+TEST_F(SaveTest, TheEndOfTheNameChoosesTheRoute)
 {
+    const std::string jpeg = "\xFF\xD8\xFF", png = "\x89PN", gif = "GIF";
     struct Row {
         const char* name;
-        bool jpeg;
-    } const rows[] = {{"a.jpg", true},  {"b.JPG", true},   {"c.Jpg", true},  {"d.jpeg", false},
-                      {"e.gif", false}, {"f.png", false},  {"g", false},     {"hjpg", true}};
+        const std::string& head;
+    } const rows[] = {{"a.jpg", jpeg}, {"b.JPG", jpeg},  {"c.Jpg", jpeg}, {"d.jpeg", jpeg}, {"D.JPEG", jpeg},
+                      {"e.gif", gif},  {"f.png", png},   {"F.PNG", png},  {"g", gif},       {"hjpg", jpeg},
+                      {"i.jpe", gif},  {"j.png.gif", gif}, {"kpng", png}, {"l.pngx", gif}};
     Kanvo k;
     ASSERT_EQ(k.load(picturePath), S_OK);
     for (const Row& row : rows) {
         std::string out = dir.file(row.name);
         ASSERT_EQ(k.save(out), S_OK) << row.name;
         std::string head = readFile(out).substr(0, 3);
-        EXPECT_EQ(head, row.jpeg ? std::string("\xFF\xD8\xFF") : std::string("GIF")) << row.name;
+        EXPECT_EQ(head, row.head) << row.name;
     }
     EXPECT_EQ(dir.namesEndingIn(".bmp"), std::vector<std::string>{"in.bmp"}) << "no temporary file left";
     EXPECT_TRUE(logs.namesEndingIn(".err").empty());

@@ -276,6 +276,84 @@ TEST_F(ExamplesTest, PieChartWithLabels)
     }
 }
 
+// The first quantisation table's first value: 16 scaled by the quality
+// (8 at libjpeg's default 75, 3 at 90); -1 when the file has none.
+int firstQuantizer(const std::string& jpeg)
+{
+    size_t at = jpeg.find("\xFF\xDB");
+    return at == std::string::npos || at + 5 >= jpeg.size() ? -1 : uint8_t(jpeg[at + 5]);
+}
+
+TEST_F(ExamplesTest, WatermarkFitsThePhotosOwnSize)
+{
+    Outcome r = page("watermark.asp");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("photo (\\d+)x(\\d+), mark (\\d+)x(\\d+) from y (\\d+)"))) << r.out;
+    Picture photo, marked;
+    ASSERT_TRUE(decodeJpeg(sourceDir() / "examples" / "img" / "photo.jpg", photo));
+    EXPECT_EQ(std::stoi(m[1]), photo.width) << "the size read back is the photo's";
+    EXPECT_EQ(std::stoi(m[2]), photo.height);
+    fs::path out = work / "out" / "watermark.jpg";
+    ASSERT_TRUE(decodeJpeg(out, marked));
+    ASSERT_EQ(marked.width, photo.width);
+    ASSERT_EQ(marked.height, photo.height);
+    EXPECT_EQ(firstQuantizer(readFile(out)), 3) << "saved at quality 90";
+
+    // The band: dark, with yellow ink of the mark and no white text box.
+    int markWidth = std::stoi(m[3]), bandTop = std::stoi(m[5]);
+    EXPECT_TRUE(near(marked.at(4, marked.height - 3), 0x181820, 24));
+    int yellow = 0, white = 0;
+    for (int y = bandTop + 1; y < marked.height - 1; ++y)
+        for (int x = marked.width - markWidth - 10; x < marked.width - 10; ++x) {
+            yellow += near(marked.at(x, y), 0xFFD640, 60);
+            white += near(marked.at(x, y), 0xFFFFFF, 40);
+        }
+    EXPECT_GT(yellow, 100);
+    EXPECT_EQ(white, 0);
+    // Above the band the photo is as it was, up to the JPEG round trip.
+    EXPECT_TRUE(near(marked.at(40, 40), photo.at(40, 40), 24));
+}
+
+TEST_F(ExamplesTest, LaterMembersFromAScript)
+{
+    fs::path members = script("members.vbs",
+        "On Error Resume Next\n"
+        "Set k = CreateObject(\"Kanvo.ctlKanvo\")\n"
+        "Response.Write k.kanvWidth & \"x\" & k.kanvHeight & \"|\"\n"
+        "k.kanvNewImage 0, 10, 0\n"
+        "Response.Write Err.Number & \" \" & Err.Description & \"|\" : Err.Clear\n"
+        "k.kanvNewImage 40, 30, RGB(255, 0, 0)\n"
+        "Response.Write k.kanvWidth & \"x\" & k.kanvHeight & \"|\"\n"
+        "Response.Write k.kanvFontWeight & \" \" & k.kanvTextBackColor & \" \" & k.kanvJpegQuality & \"|\"\n"
+        "k.kanvFontWeight = 1001 : Response.Write Err.Number & \"|\" : Err.Clear\n"
+        "k.kanvFontWeight = 700 : Response.Write k.kanvFontWeight & \"|\"\n"
+        "k.kanvTextBackColor = RGB(0, 0, 255) : Response.Write k.kanvTextBackColor & \"|\"\n"
+        "k.kanvJpegQuality = 101 : Response.Write Err.Number & \"|\" : Err.Clear\n"
+        "k.kanvJpegQuality = 90 : Response.Write k.kanvJpegQuality & \"|\"\n"
+        "k.kanvWidth = 5 : Response.Write Err.Number & \"|\" : Err.Clear\n"
+        "k.kanvSaveImage \"" + (work / "out" / "red.png").string() + "\"\n"
+        "k.kanvSaveImage \"" + (work / "out" / "red.JPEG").string() + "\"\n"
+        "k.kanvClearBuffer\n"
+        "Response.Write k.kanvWidth & \" \" & k.kanvFontWeight & \" \" & k.kanvJpegQuality & \" \" & Err.Number\n");
+    Outcome r = kanvo({"run", members.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // 438: a read-only property has no put.
+    EXPECT_EQ(r.out, "0x0|5 Invalid procedure call or argument|40x30|0 16777215 75|5|700|16711680|5|90|438|0 0 90 0");
+    EXPECT_EQ(readFile(work / "out" / "red.png").substr(0, 4), "\x89PNG");
+    Picture red;
+    ASSERT_TRUE(decodeJpeg(work / "out" / "red.JPEG", red));
+    EXPECT_EQ(red.width, 40);
+    EXPECT_TRUE(near(red.at(20, 15), 0xFF0000, 8));
+    EXPECT_EQ(firstQuantizer(readFile(work / "out" / "red.JPEG")), 3);
+
+    // Without On Error Resume Next the error stops the script at its line.
+    fs::path failing = script("failing.vbs", "Set k = CreateObject(\"Kanvo.ctlKanvo\")\nk.kanvJpegQuality = 0\n");
+    r = kanvo({"run", failing.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("failing\\.vbs:2:\\d+: error 5: Invalid procedure call"))) << r.err;
+}
+
 TEST_F(ExamplesTest, MissingOrBrokenPictureReportsTheComponentsErrorWithTheLine)
 {
     std::ofstream(work / "broken.gif", std::ios::binary) << "GIF89a\x10\x00garbage";

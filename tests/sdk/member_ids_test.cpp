@@ -49,7 +49,8 @@ TEST(PublicHeader, IdentifiersAreTheLibrarys)
 {
     EXPECT_EQ(*kanvo::kTypeLibrary.libid, LIBID_Kanvo);
     EXPECT_EQ(*kanvo::kTypeLibrary.creatableClass->clsid, CLSID_ctlKanvo);
-    EXPECT_EQ(*kanvo::kTypeLibrary.dualInterface->iid, IID__ctlKanvo);
+    EXPECT_EQ(*kanvo::kTypeLibrary.interfaces[0]->iid, IID__ctlKanvo);
+    EXPECT_EQ(*kanvo::kTypeLibrary.defaultInterface->iid, IID__ctlKanvo2);
     EXPECT_EQ(KANVO_DISPID_kanvTextWidth, 0x6003000A);
 }
 

@@ -210,10 +210,39 @@ class Canvas:
         self.dispatch.call("kanvLoadImage", _path(path))
 
     def save(self, path):
-        """Saves the surface: a name ending in "jpg" (any case) as JPEG,
-        every other name as GIF. A failed save raises nothing: it writes an
-        error log (KANVO_ERROR_DIR), and the file is not made."""
+        """Saves the surface: a name ending in "jpg" or "jpeg" (any case) as
+        JPEG (at jpeg_quality), "png" as PNG, every other name as GIF. A
+        failed save raises nothing: it writes an error log
+        (KANVO_ERROR_DIR), and the file is not made."""
         self.dispatch.call("kanvSaveImage", _path(path))
+
+    def new_image(self, width, height, color=0xFFFFFF):
+        """kanvNewImage: a blank picture of width x height pixels in color
+        replaces the one loaded, as a load does (text settings back to
+        their defaults). KanvoError 5 for a side below 1 or more pixels than
+        the limit; the earlier picture stays then."""
+        self.dispatch.call("kanvNewImage", width, height, color)
+
+    @property
+    def width(self):
+        """The picture's width in pixels (kanvWidth); 0 with no picture."""
+        return self.dispatch.get("kanvWidth")
+
+    @property
+    def height(self):
+        """The picture's height in pixels (kanvHeight); 0 with no picture."""
+        return self.dispatch.get("kanvHeight")
+
+    @property
+    def jpeg_quality(self):
+        """The quality of JPEG saves, 1 to 100 (kanvJpegQuality, 75 at
+        first); the object's, through every load. KanvoError 5 out of
+        range."""
+        return self.dispatch.get("kanvJpegQuality")
+
+    @jpeg_quality.setter
+    def jpeg_quality(self, value):
+        self.dispatch.put("kanvJpegQuality", value)
 
     def clear(self):
         """Releases the picture (kanvClearBuffer); drawing then does nothing
@@ -300,8 +329,31 @@ class Canvas:
 
     def set_text_mode(self, transparent):
         """Transparent text (True) keeps the pixels between the strokes;
-        opaque text (False, the default at a load) fills its cell white."""
+        opaque text (False, the default at a load) fills its cell with
+        text_back_color."""
         self.dispatch.call("kanvSetTextMode", -1 if transparent else 0)
+
+    @property
+    def font_weight(self):
+        """The weight text is drawn and measured in (kanvFontWeight): 0 to
+        1000, 0 (the face's regular) at a load, 700 bold. Set after the
+        load: with no picture a setting changes nothing. KanvoError 5 out
+        of range."""
+        return self.dispatch.get("kanvFontWeight")
+
+    @font_weight.setter
+    def font_weight(self, value):
+        self.dispatch.put("kanvFontWeight", value)
+
+    @property
+    def text_back_color(self):
+        """The cell colour of opaque text (kanvTextBackColor): white at a
+        load; set after the load, as font_weight."""
+        return self.dispatch.get("kanvTextBackColor")
+
+    @text_back_color.setter
+    def text_back_color(self, value):
+        self.dispatch.put("kanvTextBackColor", value)
 
     def text(self, text, x, y, font=DEFAULT_FONT, size=12, italic=False, underline=False, strikeout=False):
         """Draws text with its cell's top left at (x, y), size pixels high

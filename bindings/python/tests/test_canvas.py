@@ -64,6 +64,30 @@ def test_text_is_measured_drawn_and_written_back(picture):
         assert canvas.text_width("Kanvo") == 0
 
 
+def test_the_later_members(tmp_path):
+    with kanvo.Canvas() as canvas:
+        assert (canvas.width, canvas.height, canvas.jpeg_quality) == (0, 0, 75)
+        canvas.font_weight = 700  # no picture: nothing changes
+        assert canvas.font_weight == 0
+        canvas.new_image(30, 20, BLUE)
+        assert (canvas.width, canvas.height) == (30, 20)
+        assert saved_pixels(canvas, tmp_path)[19][29] == (0, 0, 255)
+        canvas.font_weight = 700
+        canvas.text_back_color = RED
+        assert (canvas.font_weight, canvas.text_back_color) == (700, RED)
+        canvas.jpeg_quality = 90
+        for refused in (lambda: canvas.new_image(0, 5), lambda: setattr(canvas, "jpeg_quality", 101),
+                        lambda: setattr(canvas, "font_weight", -1)):
+            with pytest.raises(kanvo.KanvoError) as error:
+                refused()
+            assert error.value.number == 5
+        assert (canvas.width, canvas.jpeg_quality, canvas.font_weight) == (30, 90, 700)
+        canvas.save(tmp_path / "out.png")
+        canvas.save(tmp_path / "out.jpeg")
+    assert (tmp_path / "out.png").read_bytes()[:4] == b"\x89PNG"
+    assert (tmp_path / "out.jpeg").read_bytes()[:3] == b"\xff\xd8\xff"
+
+
 def test_the_dispatch_layer_calls_any_member_by_name(picture):
     with kanvo.Canvas(picture) as canvas:
         raw = canvas.dispatch
