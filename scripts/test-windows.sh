@@ -7,7 +7,11 @@
 #   - the converter and the GIF writer, over the shared corpus (every BMP and
 #     GIF file through convertJPEG, every BMP file through BMPTOGIF), give
 #     the same results, the same messages and byte for byte the same files
-#     as on Linux (tests/windows/corpus_run, built for both).
+#     as on Linux (tests/windows/corpus_run, built for both);
+#   - Kanvo.dll's resources (the type library widl compiles, the identifier
+#     resource, the version block) read as the system reads them: the
+#     library's attributes, the interfaces' flags and members, the class
+#     (tests/windows/typelib_check).
 # Needs the Linux build in build/ (scripts/setup.sh) and the Windows set-up
 # (scripts/setup-windows.sh, which this runs). Exit status 0 when all holds.
 set -euo pipefail
@@ -81,6 +85,13 @@ for preset in win64 win32; do
     else
         echo "$preset: differs from Linux:"
         head -n 40 "$work/$preset.diff"
+        status=1
+    fi
+    # Kanvo.dll's resources as the system reads them (tests/windows/typelib_check.cpp).
+    if wine "$bin/typelib_check.exe" >"$work/$preset.typelib" 2>&1; then
+        echo "$preset: $(tr -d '\r' <"$work/$preset.typelib" | tail -n 1)"
+    else
+        tr -d '\r' <"$work/$preset.typelib" | sed "s/^/$preset: /"
         status=1
     fi
     wineserver -k || true
