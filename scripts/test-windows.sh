@@ -4,9 +4,10 @@
 #   - each DLL exports exactly what its .def file lists, with its ordinals,
 #     and imports nothing but the system's own DLLs (a drop-in needs no
 #     runtime beside it);
-#   - the converter and the GIF writer, over the shared corpus (every BMP and
-#     GIF file through convertJPEG, every BMP file through BMPTOGIF), give
-#     the same results, the same messages and byte for byte the same files
+#   - the converter, the GIF writer and the picture loader, over the shared
+#     corpus (every BMP and GIF file through convertJPEG, every BMP file
+#     through BMPTOGIF, every picture file through the loader), give the same
+#     results, the same messages and byte for byte the same files and pixels
 #     as on Linux (tests/windows/corpus_run, built for both);
 #   - Kanvo.dll's resources (the type library widl compiles, the identifier
 #     resource, the version block) read as the system reads them: the
@@ -31,7 +32,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ -d "$corpus" ]; then
     { find "$corpus/bmp" "$corpus/gif" -type f \( -name '*.bmp' -o -name '*.gif' \) | LC_ALL=C sort | sed 's/^/jpeg /'
-      find "$corpus/bmp" -type f -name '*.bmp' | LC_ALL=C sort | sed 's/^/gif /'; } >"$work/list"
+      find "$corpus/bmp" -type f -name '*.bmp' | LC_ALL=C sort | sed 's/^/gif /'
+      find "$corpus/bmp" "$corpus/gif" "$corpus/jpeg" "$corpus/png" -type f \
+          \( -iname '*.bmp' -o -iname '*.gif' -o -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.png' \) |
+          LC_ALL=C sort | sed 's/^/load /'; } >"$work/list"
 elif [ "${KANVO_REQUIRE_CORPUS:-}" = 1 ]; then
     echo "windows: corpus absent: $corpus (KANVO_REQUIRE_CORPUS=1)"
     exit 1
@@ -41,6 +45,7 @@ else
 fi
 echo "jpeg samples/sample.bmp" >>"$work/list"
 echo "gif samples/sample.bmp" >>"$work/list"
+echo "load samples/sample.bmp" >>"$work/list"
 mkdir -p "$work/linux"
 build/bin/corpus_run "$work/list" "$work/linux" >"$work/linux.out" 2>"$work/linux.err"
 files=$(wc -l <"$work/list")
@@ -81,7 +86,7 @@ for preset in win64 win32; do
     diff -rq "$work/linux" "$work/$preset" >>"$work/$preset.diff" || same=false
     written=$(find "$work/$preset" -type f | wc -l)
     if $same; then
-        echo "$preset: $files conversions, results and messages as on Linux; $written files byte for byte the same"
+        echo "$preset: $files calls, results and messages as on Linux; $written files byte for byte the same"
     else
         echo "$preset: differs from Linux:"
         head -n 40 "$work/$preset.diff"
