@@ -12,7 +12,11 @@
 #   - Kanvo.dll's resources (the type library widl compiles, the identifier
 #     resource, the version block) read as the system reads them: the
 #     library's attributes, the interfaces' flags and members, the class
-#     (tests/windows/typelib_check).
+#     (tests/windows/typelib_check);
+#   - the binding table over the system's loader and GDI: entries by library
+#     and entry name with the system's types (__stdcall on 32-bit), drawing
+#     into a surface over a DIB section, the errors of a missing library or
+#     entry, both converters called through it (tests/windows/binding_check).
 # Needs the Linux build in build/ (scripts/setup.sh) and the Windows set-up
 # (scripts/setup-windows.sh, which this runs). Exit status 0 when all holds.
 set -euo pipefail
@@ -92,13 +96,17 @@ for preset in win64 win32; do
         head -n 40 "$work/$preset.diff"
         status=1
     fi
-    # Kanvo.dll's resources as the system reads them (tests/windows/typelib_check.cpp).
-    if wine "$bin/typelib_check.exe" >"$work/$preset.typelib" 2>&1; then
-        echo "$preset: $(tr -d '\r' <"$work/$preset.typelib" | tail -n 1)"
-    else
-        tr -d '\r' <"$work/$preset.typelib" | sed "s/^/$preset: /"
-        status=1
-    fi
+    # Kanvo.dll's resources as the system reads them, and the binding table
+    # over the system's loader and GDI (tests/windows/typelib_check.cpp,
+    # binding_check.cpp).
+    for check in typelib_check binding_check; do
+        if wine "$bin/$check.exe" "$work/$preset" >"$work/$preset.$check" 2>&1; then
+            echo "$preset: $(tr -d '\r' <"$work/$preset.$check" | tail -n 1)"
+        else
+            tr -d '\r' <"$work/$preset.$check" | sed "s/^/$preset: /"
+            status=1
+        fi
+    done
     wineserver -k || true
 done
 exit "$status"

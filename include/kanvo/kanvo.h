@@ -186,20 +186,6 @@ typedef const CLSID* REFCLSID;
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 
-/* Kanvo's own failures, in the scripting runtime's facility (0x800A....):
- * the low 16 bits are the runtime's error number. A failing member also
- * sets the thread's error information (GetErrorInfo), and an IDispatch
- * caller gets it in the EXCEPINFO, with the source "Kanvo". */
-#define KANVO_E_OUTOFMEMORY ((HRESULT)0x800A0007)    /* 7 "Out of memory" */
-#define KANVO_E_OVERFLOW ((HRESULT)0x800A0006)       /* 6 "Overflow" (outSize -32768, a path too long) */
-#define KANVO_E_FILENOTFOUND ((HRESULT)0x800A0035)   /* 53 "File not found" (load; a library for a call) */
-#define KANVO_E_PATHFILEACCESS ((HRESULT)0x800A004B) /* 75 "Path/File access error" (a save's log) */
-#define KANVO_E_PATHNOTFOUND ((HRESULT)0x800A004C)   /* 76 "Path not found" (a save's log folder) */
-#define KANVO_E_DISKFULL ((HRESULT)0x800A003D)       /* 61 "Disk full" (a save's log) */
-#define KANVO_E_FILEEXISTS ((HRESULT)0x800A003A)     /* 58 "File already exists" (no free log name) */
-#define KANVO_E_ENTRYNOTFOUND ((HRESULT)0x800A01C5)  /* 453 "Can't find DLL entry point" */
-#define KANVO_E_INVALIDPICTURE ((HRESULT)0x800A01E1) /* 481 "Invalid picture" (load) */
-
 /* Dispatch identifiers with a fixed meaning. */
 #define DISPID_UNKNOWN ((DISPID)-1)     /* GetIDsOfNames: a name not found */
 #define DISPID_VALUE ((DISPID)0)        /* an object's default member */
@@ -342,6 +328,20 @@ struct EXCEPINFO {
 };
 
 #endif /* not _WIN32 */
+
+/* Kanvo's own failures, in the scripting runtime's facility (0x800A....):
+ * the low 16 bits are the runtime's error number. A failing member also
+ * sets the thread's error information (GetErrorInfo), and an IDispatch
+ * caller gets it in the EXCEPINFO, with the source "Kanvo". */
+#define KANVO_E_OUTOFMEMORY ((HRESULT)0x800A0007)    /* 7 "Out of memory" */
+#define KANVO_E_OVERFLOW ((HRESULT)0x800A0006)       /* 6 "Overflow" (outSize -32768, a path too long) */
+#define KANVO_E_FILENOTFOUND ((HRESULT)0x800A0035)   /* 53 "File not found" (load; a library for a call) */
+#define KANVO_E_PATHFILEACCESS ((HRESULT)0x800A004B) /* 75 "Path/File access error" (a save's log) */
+#define KANVO_E_PATHNOTFOUND ((HRESULT)0x800A004C)   /* 76 "Path not found" (a save's log folder) */
+#define KANVO_E_DISKFULL ((HRESULT)0x800A003D)       /* 61 "Disk full" (a save's log) */
+#define KANVO_E_FILEEXISTS ((HRESULT)0x800A003A)     /* 58 "File already exists" (no free log name) */
+#define KANVO_E_ENTRYNOTFOUND ((HRESULT)0x800A01C5)  /* 453 "Can't find DLL entry point" */
+#define KANVO_E_INVALIDPICTURE ((HRESULT)0x800A01E1) /* 481 "Invalid picture" (load) */
 
 /* ---- Identifiers ----------------------------------------------------- */
 
