@@ -1,9 +1,12 @@
 // Calling automation objects through IDispatch.
 #include "host/dispatch_object.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "host/script_error.h"
+#include "host/script_memory.h"
 #if __has_include("platform/automation/typeinfo.h")
 #include "platform/automation/typeinfo.h"
 #define KANVO_HOST_HAS_TYPEINFO 1
@@ -93,13 +96,50 @@ ScriptError dispatchError(HRESULT hr, EXCEPINFO& exception, const std::u16string
     return e;
 }
 
+namespace {
+
+// Arrays in arrays go to an object this deep at most ("Out of stack space"
+// beyond), so that converting them stays within the stack.
+constexpr int kMaxNestedArrays = 64;
+thread_local int nestedArrays = 0;
+
+} // namespace
+
 void toVariant(const Value& value, VARIANT& out)
 {
     VariantInit(&out);
     switch (value.type()) {
     case VarType::Empty: return;
     case VarType::Null: out.vt = VT_NULL; return;
+    case VarType::Byte: out.vt = VT_UI1; out.bVal = uint8_t(value.intRaw()); return;
     case VarType::Integer: out.vt = VT_I2; out.iVal = int16_t(value.intRaw()); return;
+    case VarType::Single: out.vt = VT_R4; out.fltVal = float(value.doubleRaw()); return;
+    case VarType::Currency: out.vt = VT_CY; out.llVal = value.currencyRaw(); return; // CY: an int64 of 1/10000s
+    case VarType::Error: out.vt = VT_ERROR; out.scode = value.intRaw(); return;
+    case VarType::Array: {
+        // VT_ARRAY | VT_VARIANT with the array's own bounds.
+        const ScriptArray& a = value.arrayRaw();
+        if (nestedArrays >= kMaxNestedArrays) throw scriptError(kErrOutOfStack);
+        struct Nesting {
+            Nesting() { ++nestedArrays; }
+            ~Nesting() { --nestedArrays; }
+        } nesting;
+        std::vector<SAFEARRAYBOUND> bounds;
+        for (const ArrayBound& b : a.bounds()) bounds.push_back({ULONG(b.count()), b.lower});
+        if (bounds.empty()) bounds.push_back({0, 0});
+        SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, UINT(bounds.size()), bounds.data());
+        if (!psa) throw scriptError(kErrOutOfMemory);
+        VARIANT* items = static_cast<VARIANT*>(psa->pvData);
+        try {
+            for (size_t i = 0; i < a.size(); ++i) toVariant(a.elements()[i], items[i]);
+        } catch (...) {
+            SafeArrayDestroy(psa);
+            throw;
+        }
+        out.vt = VT_ARRAY | VT_VARIANT;
+        out.parray = psa;
+        return;
+    }
     case VarType::Long: out.vt = VT_I4; out.lVal = value.intRaw(); return;
     case VarType::Double: out.vt = VT_R8; out.dblVal = value.doubleRaw(); return;
     case VarType::Date: out.vt = VT_DATE; out.date = value.doubleRaw(); return;
@@ -129,9 +169,48 @@ void toVariant(const Value& value, VARIANT& out)
     }
 }
 
+namespace {
+
+// A SAFEARRAY of any element type the script holds, as an array of variants
+// with the same bounds.
+Value fromSafeArray(SAFEARRAY* psa, VARTYPE element)
+{
+    if (!psa) return Value::array(ScriptArray());
+    if (psa->cDims > ScriptArray::kMaxDimensions) throw scriptError(kErrUnsupportedType);
+    std::vector<ArrayBound> bounds;
+    for (UINT d = 1; d <= psa->cDims; ++d) {
+        LONG low = 0, high = 0;
+        SafeArrayGetLBound(psa, d, &low);
+        SafeArrayGetUBound(psa, d, &high);
+        bounds.push_back({low, high});
+    }
+    ScriptArray a(std::move(bounds));
+    if (element == VT_EMPTY && FAILED(SafeArrayGetVartype(psa, &element))) throw scriptError(kErrUnsupportedType);
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char* item = static_cast<const char*>(psa->pvData) + i * psa->cbElements;
+        if (element == VT_VARIANT) {
+            a.elements()[i] = fromVariant(*reinterpret_cast<const VARIANT*>(item));
+            continue;
+        }
+        // The element as a VARIANT of its type, read without taking it over.
+        VARIANT view;
+        VariantInit(&view);
+        view.vt = element;
+        std::memcpy(&view.llVal, item, std::min<size_t>(psa->cbElements, sizeof view.llVal));
+        a.elements()[i] = fromVariant(view);
+    }
+    return Value::array(std::move(a));
+}
+
+} // namespace
+
 Value fromVariant(const VARIANT& in)
 {
     const bool byRef = (in.vt & VT_BYREF) != 0;
+    if (in.vt & VT_ARRAY) {
+        SAFEARRAY* psa = byRef ? (in.pparray ? *in.pparray : nullptr) : in.parray;
+        return fromSafeArray(psa, VARTYPE(in.vt & VT_TYPEMASK));
+    }
     const VARTYPE vt = VARTYPE(in.vt & ~VT_BYREF);
     if (byRef && !in.byref) return Value();
     switch (vt) {
@@ -140,12 +219,13 @@ Value fromVariant(const VARIANT& in)
     case VT_I2: return Value::integer(byRef ? *in.piVal : in.iVal);
     case VT_I4: return Value::longValue(byRef ? *in.plVal : in.lVal);
     case VT_INT: return Value::longValue(byRef ? *in.plVal : in.lVal);
-    case VT_ERROR: return Value::longValue(byRef ? *in.pscode : in.scode);
-    case VT_R4: return Value::dbl(byRef ? *in.pfltVal : in.fltVal);
+    case VT_ERROR: return Value::error(byRef ? *in.pscode : in.scode);
+    case VT_CY: return Value::currency(byRef ? *static_cast<const int64_t*>(in.byref) : in.llVal);
+    case VT_R4: return Value::single(byRef ? *in.pfltVal : in.fltVal);
     case VT_R8: return Value::dbl(byRef ? *in.pdblVal : in.dblVal);
     case VT_DATE: return Value::date(byRef ? *in.pdblVal : in.date);
     case VT_BOOL: return Value::boolean((byRef ? *in.pboolVal : in.boolVal) != 0);
-    case VT_UI1: return Value::integer(byRef ? *in.pbVal : in.bVal);
+    case VT_UI1: return Value::byteValue(byRef ? *in.pbVal : in.bVal);
     case VT_I1: return Value::integer(int8_t(byRef ? *in.pbVal : in.bVal));
     case VT_UI2: return Value::longValue(uint16_t(byRef ? *in.piVal : in.iVal));
     case VT_UI4:
@@ -208,6 +288,44 @@ std::u16string DispatchObject::typeName() const
 #endif
 }
 
+std::vector<Value> DispatchObject::enumerate()
+{
+    // The collection's _NewEnum gives an IEnumVARIANT; its items are taken
+    // once, as For Each starts.
+    DISPPARAMS none{};
+    OwnedVariant result;
+    EXCEPINFO exception{};
+    UINT argError = 0;
+    HRESULT hr = object_->Invoke(DISPID_NEWENUM, IID_NULL, 0, WORD(DISPATCH_METHOD | DISPATCH_PROPERTYGET), &none,
+                                 &result.v, &exception, &argError);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrHelpFile);
+    if (FAILED(hr) || (result.v.vt != VT_UNKNOWN && result.v.vt != VT_DISPATCH) || !result.v.punkVal)
+        throw scriptError(kErrNotCollection);
+    IEnumVARIANT* items = nullptr;
+    if (FAILED(result.v.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&items))) || !items)
+        throw scriptError(kErrNotCollection);
+    std::vector<Value> out;
+    try {
+        for (;;) {
+            OwnedVariant item;
+            ULONG fetched = 0;
+            HRESULT next = items->Next(1, &item.v, &fetched);
+            if (FAILED(next)) throw dispatchError(next, exception, u"_NewEnum");
+            if (fetched == 0) break;
+            checkScriptMemory((out.size() + 1) * sizeof(Value));
+            out.push_back(fromVariant(item.v));
+            if (next != S_OK) break;
+        }
+    } catch (...) {
+        items->Release();
+        throw;
+    }
+    items->Release();
+    return out;
+}
+
 DISPID DispatchObject::memberId(const std::u16string& name)
 {
     if (name.empty()) return DISPID_VALUE;
@@ -226,13 +344,14 @@ DISPID DispatchObject::memberId(const std::u16string& name)
 Value DispatchObject::invoke(const std::u16string& name, InvokeKind kind, std::vector<Argument>& args)
 {
     DISPID id = memberId(name);
+    const bool put = kind == InvokeKind::Put || kind == InvokeKind::PutRef;
     const size_t n = args.size();
     // held[i]: the VARIANT that a by-reference argument points at; slots: rgvarg.
     std::vector<OwnedVariant> held(n);
     std::vector<OwnedVariant> slots(n);
     for (size_t i = 0; i < n; ++i) {
         VARIANT& slot = slots[n - 1 - i].v;
-        bool byRef = args[i].variable && !(kind == InvokeKind::Put && i == n - 1);
+        bool byRef = args[i].variable && !(put && i == n - 1);
         if (byRef) {
             toVariant(args[i].value, held[i].v);
             slot.vt = VT_BYREF | VT_VARIANT;
@@ -245,17 +364,18 @@ Value DispatchObject::invoke(const std::u16string& name, InvokeKind kind, std::v
     DISPPARAMS params{};
     params.rgvarg = n ? &slots[0].v : nullptr;
     params.cArgs = UINT(n);
-    if (kind == InvokeKind::Put) {
+    if (put) {
         params.rgdispidNamedArgs = &putId;
         params.cNamedArgs = 1;
     }
     WORD flags = kind == InvokeKind::Call  ? WORD(DISPATCH_METHOD)
                  : kind == InvokeKind::Get ? WORD(DISPATCH_METHOD | DISPATCH_PROPERTYGET)
-                                           : WORD(DISPATCH_PROPERTYPUT);
+                 : kind == InvokeKind::Put ? WORD(DISPATCH_PROPERTYPUT)
+                                           : WORD(DISPATCH_PROPERTYPUTREF);
     OwnedVariant result;
     EXCEPINFO exception{};
     UINT argError = 0;
-    HRESULT hr = object_->Invoke(id, IID_NULL, 0, flags, &params, kind == InvokeKind::Put ? nullptr : &result.v,
+    HRESULT hr = object_->Invoke(id, IID_NULL, 0, flags, &params, put ? nullptr : &result.v,
                                  &exception, &argError);
     // A by-reference slot is only a pointer to held[i]; it owns nothing.
     for (OwnedVariant& slot : slots)
@@ -268,7 +388,7 @@ Value DispatchObject::invoke(const std::u16string& name, InvokeKind kind, std::v
     // What the member left in a by-reference argument lands in the variable,
     // also when the call failed (it then holds the value passed in).
     for (size_t i = 0; i < n; ++i)
-        if (args[i].variable && !(kind == InvokeKind::Put && i == n - 1)) *args[i].variable = fromVariant(held[i].v);
+        if (args[i].variable && !(put && i == n - 1)) *args[i].variable = fromVariant(held[i].v);
     if (failure) throw *failure;
     return fromVariant(result.v);
 }

@@ -7,6 +7,9 @@
  * the variable; expressions go by value. A failure comes back as the
  * dialect's error: for an exception, Err.Number is the low 16 bits of a code
  * of the runtime's own facility (0x800A....) and the whole code otherwise.
+ * Arrays go as SAFEARRAYs of VARIANTs with their bounds, and come back from
+ * a SAFEARRAY of any element type the script holds; For Each walks an
+ * object through its _NewEnum and IEnumVARIANT.
  */
 #pragma once
 
@@ -31,6 +34,7 @@ public:
     std::u16string typeName() const override;
     const void* identity() const override { return identity_; }
     Value invoke(const std::u16string& name, InvokeKind kind, std::vector<Argument>& args) override;
+    std::vector<Value> enumerate() override;
     IDispatch* dispatch() const { return object_; }
 
 private:

@@ -1,82 +1,154 @@
-// The evaluator.
+// The evaluator: the run, frames and statements.
 #include "host/interpreter.h"
 
+#include <pthread.h>
+
+#include <cmath>
 #include <cstdint>
 #include <new>
 
+#include "host/class_instance.h"
 #include "host/operators.h"
 
 namespace host {
 namespace {
 
-// Procedure calls deeper than this fail with "Out of stack space", and so
-// does any nesting that uses more of the machine stack than the budget
-// (deep recursion through long bodies, builds with large frames).
-constexpr size_t kMaxCallDepth = 1000;
+// Nesting that uses more of the machine stack than the budget fails with
+// "Out of stack space" (deep recursion through long bodies, builds with
+// large frames). The budget is this much, or the thread's own stack less a
+// margin when that is smaller.
 constexpr uintptr_t kStackBudget = 3 * 1024 * 1024;
+constexpr uintptr_t kStackMargin = 256 * 1024;
 
-bool isLiteral(const Expr& e) { return e.kind == ExprKind::Literal; }
-
-bool condition(const Value& v) { return !v.isNull() && v.toBool(); }
+uintptr_t stackBudgetOfThisThread(uintptr_t here)
+{
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return kStackBudget;
+    void* low = nullptr;
+    size_t size = 0;
+    uintptr_t budget = kStackBudget;
+    if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) {
+        uintptr_t bottom = reinterpret_cast<uintptr_t>(low);
+        uintptr_t room = here > bottom ? here - bottom : 0;
+        budget = room > kStackMargin ? std::min(budget, room - kStackMargin) : 0;
+    }
+    pthread_attr_destroy(&attr);
+    return budget;
+}
 
 } // namespace
 
-class Interpreter::FrameGuard {
-public:
-    FrameGuard(Interpreter& in, Frame& f) : in_(in)
-    {
-        if (in.frames_.size() >= kMaxCallDepth) throw scriptError(kErrOutOfStack);
-        in.checkStack();
-        in.frames_.push_back(&f);
-    }
-    ~FrameGuard() { in_.frames_.pop_back(); }
-
-private:
-    Interpreter& in_;
-};
-
 Value* Interpreter::Frame::declare(const std::u16string& folded)
 {
-    auto it = names.find(folded);
-    if (it != names.end()) return it->second;
-    owned.push_back(std::make_unique<Value>());
-    Value* v = owned.back().get();
-    names[folded] = v;
-    return v;
+    Slot& slot = names[folded];
+    if (slot.value) return slot.value;
+    if (inlineUsed < inlineOwned.size()) {
+        slot.value = &inlineOwned[inlineUsed++];
+    } else {
+        if (!moreOwned) moreOwned = std::make_unique<std::deque<Value>>();
+        slot.value = &moreOwned->emplace_back();
+    }
+    return slot.value;
 }
 
-Interpreter::Interpreter(const Program& program, PageServices& services) : program_(program), services_(services)
+void Interpreter::Frame::release()
 {
-    server_ = makeServerObject(services_);
-    response_ = makeResponseObject(services_);
-    request_ = makeRequestObject(services_);
+    std::vector<Value> gone;
+    for (size_t i = 0; i < inlineUsed; ++i) gone.push_back(std::move(inlineOwned[i]));
+    std::unique_ptr<std::deque<Value>> more = std::move(moreOwned);
+    names.clear();
+    forget();
+    inlineUsed = 0;
+    gone.clear();
+    more.reset();
+}
+
+Interpreter::Interpreter(const Program& program, PageServices& services)
+    : program_(program), services_(services), alive_(std::make_shared<Interpreter*>(this))
+{
     errObject_ = makeErrObject(err_);
+    cancel_ = services_.cancel;
     frames_.push_back(&globals_);
+    registerProgram(program_);
 }
 
 Interpreter::~Interpreter()
 {
-    // Objects the page still holds are released here, before the services go.
-    globals_.owned.clear();
+    // Objects the page still holds are released here, before the services
+    // go: their Class_Terminate runs while the interpreter is whole.
+    try {
+        globals_.release();
+        runTerminations();
+    } catch (...) {
+        // Errors of Class_Terminate at the end of the run go nowhere.
+    }
+    releaseSurvivors();
+    *alive_ = nullptr;
 }
 
 void Interpreter::run()
 {
-    stackBase_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    stackBase_ = here;
+    stackBudget_ = stackBudgetOfThisThread(here);
+    ScriptMemoryScope memory(memory_);
+    declareAll(program_.globals, program_.constants);
     execBlock(program_.body);
 }
 
 void Interpreter::checkStack() const
 {
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (stackBase_ && stackBase_ > here && stackBase_ - here > kStackBudget) throw scriptError(kErrOutOfStack);
+    if (stackBase_ && stackBase_ > here && stackBase_ - here > stackBudget_) throw scriptError(kErrOutOfStack);
 }
 
 void Interpreter::recordError(const ScriptError& e)
 {
     err_.number = e.number;
     err_.description = fromUtf8(e.description);
-    err_.source = fromUtf8(e.source);
+    err_.source = e.source.empty() ? std::u16string(e.number >= 1000 && e.number < 1100
+                                                        ? u"Microsoft VBScript compilation error"
+                                                        : u"Microsoft VBScript runtime error")
+                                   : fromUtf8(e.source);
+    err_.helpFile = fromUtf8(e.helpFile);
+    err_.helpContext = e.helpContext;
+}
+
+void Interpreter::declareOne(const Declaration& d)
+{
+    Frame& f = frame();
+    if (f.names.count(d.name.folded)) return;
+    Value* v = f.declare(d.name.folded);
+    if (!d.isArray) return;
+    std::vector<ArrayBound> bounds;
+    for (int32_t upper : d.upper) bounds.push_back({0, upper});
+    ScriptArray a(std::move(bounds));
+    a.setFixed(!d.upper.empty());
+    *v = Value::array(std::move(a));
+}
+
+void Interpreter::declareAll(const std::vector<Declaration>& names, const std::vector<const ConstStmt*>& constants)
+{
+    for (const Declaration& d : names) {
+        try {
+            declareOne(d);
+        } catch (ScriptError& e) {
+            // An array too large for the page fails where it is declared.
+            placeError(e, d.at);
+            throw;
+        } catch (const std::bad_alloc&) {
+            ScriptError e = scriptError(kErrOutOfMemory);
+            placeError(e, d.at);
+            throw e;
+        }
+    }
+    for (const ConstStmt* c : constants) execConst(*c, true);
+}
+
+bool Interpreter::condition(const Expr& e)
+{
+    Value v = scalar(eval(e));
+    return !v.isNull() && v.toBool();
 }
 
 Interpreter::Flow Interpreter::execBlock(const Block& block)
@@ -86,13 +158,15 @@ Interpreter::Flow Interpreter::execBlock(const Block& block)
         Flow flow;
         try {
             try {
+                checkCancel();
                 flow = exec(*s);
+                if (!pendingTerminate_.empty()) runTerminations();
             } catch (const std::bad_alloc&) {
                 throw scriptError(kErrOutOfMemory);
             }
         } catch (ScriptError& e) {
             placeError(e, s->at);
-            if (!frame().resumeNext) throw;
+            if (!resumable(e)) throw;
             recordError(e);
             continue;
         }
@@ -105,103 +179,148 @@ Interpreter::Flow Interpreter::exec(const Stmt& s)
 {
     switch (s.kind) {
     case StmtKind::Text:
-        services_.write(s.text);
+        services_.write(static_cast<const TextStmt&>(s).text);
         return Flow::Normal;
     case StmtKind::Write: {
-        Value v = eval(*s.expr);
+        Value v = scalar(eval(*static_cast<const WriteStmt&>(s).value));
         if (!v.isNull()) services_.write(v.toString());
         return Flow::Normal;
     }
-    case StmtKind::Assign:
-        assign(*s.target, eval(*s.expr), s.isSet);
+    case StmtKind::Assign: {
+        const auto& a = static_cast<const AssignStmt&>(s);
+        assign(*a.target, eval(*a.value), a.isSet);
         return Flow::Normal;
-    case StmtKind::Call:
-        call(*s.target, s.args, InvokeKind::Call);
+    }
+    case StmtKind::Call: {
+        const auto& c = static_cast<const CallStmt&>(s);
+        call(*c.target, c.args, InvokeKind::Call);
         return Flow::Normal;
-    case StmtKind::Dim:
-        for (const std::u16string& name : s.names) frame().declare(foldCase(name));
-        return Flow::Normal;
-    case StmtKind::If:
-        for (size_t i = 0; i < s.conditions.size(); ++i) {
-            bool taken;
-            try {
-                taken = condition(eval(*s.conditions[i]));
-            } catch (ScriptError& e) {
-                // Resuming after a failed condition goes on with the next
-                // statement, the first of its branch, as the dialect does.
-                placeError(e, s.conditions[i]->at);
-                if (!frame().resumeNext) throw;
-                recordError(e);
-                taken = true;
-            }
-            if (taken) return execBlock(s.blocks[i]);
-        }
-        return execBlock(s.elseBlock);
-    case StmtKind::For: return execFor(s);
-    case StmtKind::Do: return execDo(s);
-    case StmtKind::Select: return execSelect(s);
+    }
+    case StmtKind::Dim: execDim(static_cast<const DimStmt&>(s)); return Flow::Normal;
+    case StmtKind::Const: execConst(static_cast<const ConstStmt&>(s), false); return Flow::Normal;
+    case StmtKind::ReDim: execReDim(static_cast<const ReDimStmt&>(s)); return Flow::Normal;
+    case StmtKind::Erase: execErase(static_cast<const EraseStmt&>(s)); return Flow::Normal;
+    case StmtKind::If: return execIf(static_cast<const IfStmt&>(s));
+    case StmtKind::For: return execFor(static_cast<const ForStmt&>(s));
+    case StmtKind::ForEach: return execForEach(static_cast<const ForEachStmt&>(s));
+    case StmtKind::Loop: return execLoop(static_cast<const LoopStmt&>(s));
+    case StmtKind::Select: return execSelect(static_cast<const SelectStmt&>(s));
+    case StmtKind::With: return execWith(static_cast<const WithStmt&>(s));
     case StmtKind::Exit:
-        if (s.text == u"for") return Flow::ExitFor;
-        if (s.text == u"do") return Flow::ExitDo;
-        if (s.text == u"sub") return Flow::ExitSub;
-        return Flow::ExitFunction;
+        switch (static_cast<const ExitStmt&>(s).what) {
+        case ExitKind::For: return Flow::ExitFor;
+        case ExitKind::Do: return Flow::ExitDo;
+        default: return Flow::ExitProcedure;
+        }
     case StmtKind::OnError:
-        frame().resumeNext = s.resume;
+        frame().resumeNext = static_cast<const OnErrorStmt&>(s).resume;
         err_.clear();
         return Flow::Normal;
     }
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::execFor(const Stmt& s)
+Interpreter::Flow Interpreter::execIf(const IfStmt& s)
 {
-    Value from = eval(*s.expr);
-    Value limit = eval(*s.limit);
-    Value step = s.step ? eval(*s.step) : Value::integer(1);
+    for (size_t i = 0; i < s.conditions.size(); ++i) {
+        bool taken;
+        try {
+            taken = condition(*s.conditions[i]);
+        } catch (ScriptError& e) {
+            // Resuming after a failed condition goes on with the next
+            // statement, the first of its branch, as the dialect does.
+            placeError(e, s.conditions[i]->at);
+            if (!resumable(e)) throw;
+            recordError(e);
+            taken = true;
+        }
+        if (taken) return execBlock(s.branches[i]);
+    }
+    return execBlock(s.otherwise);
+}
+
+Interpreter::Flow Interpreter::execFor(const ForStmt& s)
+{
+    Value from = scalar(eval(*s.from));
+    Value limit = scalar(eval(*s.to));
+    Value step = s.step ? scalar(eval(*s.step)) : Value::integer(1);
     double last = limit.toDouble();
     double stride = step.toDouble();
     from.toDouble(); // a non-numeric start fails before the loop
-    Expr counter;
-    counter.kind = ExprKind::Name;
-    counter.name = s.text;
-    counter.at = s.at;
-    assign(counter, from, false);
+    assignName(s.counter, from, false);
     for (;;) {
-        Value* v = findVariable(foldCase(s.text));
-        double current = v->toDouble();
+        checkCancel();
+        Value* v = lookup(s.counter).value;
+        double current = v ? v->toDouble() : 0;
         if (stride >= 0 ? current > last : current < last) return Flow::Normal;
-        Flow flow = execBlock(s.blocks[0]);
+        Flow flow = execBlock(s.body);
         if (flow == Flow::ExitFor) return Flow::Normal;
         if (flow != Flow::Normal) return flow;
-        v = findVariable(foldCase(s.text));
-        *v = binaryOperation(u"+", {*v}, {step});
+        v = lookup(s.counter).value;
+        Value next = binaryOperation(BinaryOp::Add, {v ? *v : Value()}, {step});
+        assignName(s.counter, std::move(next), false);
     }
 }
 
-Interpreter::Flow Interpreter::execDo(const Stmt& s)
+Interpreter::Flow Interpreter::execForEach(const ForEachStmt& s)
+{
+    Value collection = eval(*s.collection);
+    if (collection.isArray()) {
+        // The array is walked in place, pinned so that ReDim and Erase of it
+        // fail with error 10 meanwhile; the pin alone holds it here, so that
+        // the variable's own changes go to it.
+        ArrayPin pin(collection.arrayPtr());
+        collection = Value();
+        for (size_t i = 0; i < pin.array().size(); ++i) {
+            checkCancel();
+            const Value& item = pin.array().elements()[i];
+            assignName(s.element, item, item.isObject());
+            Flow flow = execBlock(s.body);
+            if (flow == Flow::ExitFor) return Flow::Normal;
+            if (flow != Flow::Normal) return flow;
+        }
+        return Flow::Normal;
+    }
+    if (!collection.isObject() || !collection.objectRaw()) throw scriptError(kErrNotCollection);
+    std::vector<Value> items = collection.objectRaw()->enumerate();
+    for (Value& item : items) {
+        checkCancel();
+        // Elements that are objects are set, the others let.
+        bool isObject = item.isObject();
+        assignName(s.element, std::move(item), isObject);
+        Flow flow = execBlock(s.body);
+        if (flow == Flow::ExitFor) return Flow::Normal;
+        if (flow != Flow::Normal) return flow;
+    }
+    return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::execLoop(const LoopStmt& s)
 {
     auto keepGoing = [&]() {
-        bool c = condition(eval(*s.expr));
-        return s.untilLoop ? !c : c;
+        bool c = condition(*s.condition);
+        return s.until ? !c : c;
     };
     for (;;) {
-        if (s.expr && !s.testAtEnd && !keepGoing()) return Flow::Normal;
-        Flow flow = execBlock(s.blocks[0]);
-        if (flow == Flow::ExitDo) return Flow::Normal;
+        checkCancel();
+        if (s.condition && !s.testAtEnd && !keepGoing()) return Flow::Normal;
+        Flow flow = execBlock(s.body);
+        if (flow == Flow::ExitDo && s.isDo) return Flow::Normal;
         if (flow != Flow::Normal) return flow;
-        if (s.expr && s.testAtEnd && !keepGoing()) return Flow::Normal;
+        if (s.condition && s.testAtEnd && !keepGoing()) return Flow::Normal;
     }
 }
 
-Interpreter::Flow Interpreter::execSelect(const Stmt& s)
+Interpreter::Flow Interpreter::execSelect(const SelectStmt& s)
 {
-    Value subject = eval(*s.expr);
-    bool subjectLiteral = isLiteral(*s.expr);
+    Value subject = scalar(eval(*s.subject));
+    bool subjectLiteral = s.subject->kind == ExprKind::Literal;
     for (const CaseClause& clause : s.cases) {
         bool match = clause.values.empty();
         for (const ExprPtr& candidate : clause.values) {
-            Value v = eval(*candidate);
-            Value equal = binaryOperation(u"=", {subject, subjectLiteral}, {v, isLiteral(*candidate)});
+            Value v = scalar(eval(*candidate));
+            Value equal = binaryOperation(BinaryOp::Equal, {subject, subjectLiteral},
+                                          {v, candidate->kind == ExprKind::Literal});
             if (equal.type() == VarType::Boolean && equal.intRaw()) {
                 match = true;
                 break;
@@ -212,220 +331,78 @@ Interpreter::Flow Interpreter::execSelect(const Stmt& s)
     return Flow::Normal;
 }
 
-void Interpreter::assign(const Expr& target, Value value, bool isSet)
+Interpreter::Flow Interpreter::execWith(const WithStmt& s)
 {
-    if (isSet) {
-        if (!value.isObject()) throw scriptError(kErrObjectRequired);
-    } else if (value.isObject()) {
-        // Without Set an object gives its default value.
-        if (!value.objectRaw()) throw scriptError(kErrObjectNotSet);
-        std::vector<Argument> none;
-        value = value.objectRaw()->invoke(u"", InvokeKind::Get, none);
-    }
-    switch (target.kind) {
-    case ExprKind::Name: {
-        std::u16string folded = foldCase(target.name);
-        Value* v = findVariable(folded);
-        if (!v) {
-            if (isKnownName(folded)) throw scriptError(kErrIllegalAssignment, toUtf8(target.name));
-            if (program_.optionExplicit) throw scriptError(kErrUndefinedVariable, toUtf8(target.name));
-            v = frame().declare(folded);
-        }
-        *v = std::move(value);
-        return;
-    }
-    case ExprKind::Member:
-    case ExprKind::Call: {
-        // obj.member = v, or obj.member(args) = v: a property put with the
-        // value as its last argument.
-        bool indexed = target.kind == ExprKind::Call;
-        if (indexed && target.left->kind != ExprKind::Member) break;
-        const Expr& member = indexed ? *target.left : target;
-        std::shared_ptr<ScriptObject> object = objectOf(*member.left);
-        std::vector<Argument> args = indexed ? objectArguments(target.args) : std::vector<Argument>();
-        args.push_back({std::move(value), nullptr});
-        try {
-            object->invoke(member.name, InvokeKind::Put, args);
-        } catch (ScriptError& e) {
-            placeError(e, member.at);
-            throw;
-        }
-        return;
-    }
-    default:
-        break;
-    }
-    throw scriptError(kErrIllegalAssignment);
-}
-
-Value* Interpreter::findVariable(const std::u16string& folded)
-{
+    Value object = eval(*s.object);
+    if (!object.isObject()) throw scriptError(kErrObjectRequired);
     Frame& f = frame();
-    auto it = f.names.find(folded);
-    if (it != f.names.end()) return it->second;
-    if (&f != &globals_) {
-        it = globals_.names.find(folded);
-        if (it != globals_.names.end()) return it->second;
-    }
-    return nullptr;
+    f.with.push_back(std::move(object));
+    struct Pop {
+        Frame& f;
+        ~Pop() { f.with.pop_back(); }
+    } pop{f};
+    return execBlock(s.body);
 }
 
-bool Interpreter::isKnownName(const std::u16string& folded) const
+void Interpreter::execDim(const DimStmt& s)
 {
-    Value ignored;
-    return program_.procedures.count(folded) || builtinConstant(folded, ignored) || isBuiltinFunction(folded) ||
-           pageObject(folded, ignored) || folded == u"createobject";
+    // Declared when the scope began; what Execute runs declares as it goes.
+    for (const Declaration& d : s.names) declareOne(d);
 }
 
-bool Interpreter::pageObject(const std::u16string& folded, Value& out) const
+void Interpreter::execConst(const ConstStmt& s, bool hoisting)
 {
-    if (folded == u"server") out = Value::object(server_);
-    else if (folded == u"response") out = Value::object(response_);
-    else if (folded == u"request") out = Value::object(request_);
-    else if (folded == u"err") out = Value::object(errObject_);
-    else return false;
-    return true;
-}
-
-Value* Interpreter::variableOf(const Expr& e)
-{
-    if (e.kind != ExprKind::Name) return nullptr;
-    std::u16string folded = foldCase(e.name);
-    if (Value* v = findVariable(folded)) return v;
-    // An unknown name passed as an argument becomes a variable, as assignment
-    // would make it.
-    if (isKnownName(folded) || program_.optionExplicit) return nullptr;
-    return frame().declare(folded);
-}
-
-Value Interpreter::eval(const Expr& e)
-{
-    switch (e.kind) {
-    case ExprKind::Literal: return e.value;
-    case ExprKind::Name: return evalName(e);
-    case ExprKind::Paren: return eval(*e.left);
-    case ExprKind::Member: return call(e, {}, InvokeKind::Get);
-    case ExprKind::Call: return call(*e.left, e.args, InvokeKind::Get);
-    case ExprKind::Unary: return unaryOperation(e.op, eval(*e.left));
-    case ExprKind::Binary: {
-        Value left = eval(*e.left);
-        Value right = eval(*e.right);
+    for (const ConstStmt::Item& item : s.items) {
+        Frame& f = frame();
+        auto it = f.names.find(item.name.folded);
+        if (it != f.names.end() && it->second.constant) continue;
+        Value v;
         try {
-            return binaryOperation(e.op, {left, isLiteral(*e.left)}, {right, isLiteral(*e.right)});
-        } catch (ScriptError& error) {
-            placeError(error, e.at);
+            v = scalar(eval(*item.value));
+        } catch (ScriptError&) {
+            // A constant made of what is not known yet is made where it stands.
+            if (hoisting) continue;
             throw;
         }
-    }
-    }
-    return Value();
-}
-
-Value Interpreter::evalName(const Expr& e)
-{
-    std::u16string folded = foldCase(e.name);
-    if (Value* v = findVariable(folded)) return *v;
-    static const std::vector<ExprPtr> kNoArgs;
-    if (program_.procedures.count(folded)) return call(e, kNoArgs, InvokeKind::Get);
-    Value out;
-    if (builtinConstant(folded, out) || pageObject(folded, out)) return out;
-    if (isBuiltinFunction(folded)) return call(e, kNoArgs, InvokeKind::Get);
-    if (program_.optionExplicit) {
-        ScriptError error = scriptError(kErrUndefinedVariable, toUtf8(e.name));
-        placeError(error, e.at);
-        throw error;
-    }
-    return Value();
-}
-
-std::shared_ptr<ScriptObject> Interpreter::objectOf(const Expr& e)
-{
-    Value v = eval(e);
-    if (!v.isObject() || !v.objectRaw()) {
-        ScriptError error = scriptError(kErrObjectRequired, e.kind == ExprKind::Name ? toUtf8(e.name) : "");
-        placeError(error, e.at);
-        throw error;
-    }
-    return v.objectRaw();
-}
-
-std::vector<Argument> Interpreter::objectArguments(const std::vector<ExprPtr>& args)
-{
-    std::vector<Argument> out;
-    out.reserve(args.size());
-    for (const ExprPtr& a : args) {
-        Argument arg;
-        arg.variable = variableOf(*a);
-        arg.value = arg.variable ? *arg.variable : eval(*a);
-        out.push_back(std::move(arg));
-    }
-    return out;
-}
-
-Value Interpreter::call(const Expr& target, const std::vector<ExprPtr>& args, InvokeKind kind)
-{
-    try {
-        if (target.kind == ExprKind::Member) {
-            std::shared_ptr<ScriptObject> object = objectOf(*target.left);
-            std::vector<Argument> arguments = objectArguments(args);
-            return object->invoke(target.name, kind, arguments);
-        }
-        if (target.kind != ExprKind::Name) throw scriptError(kErrTypeMismatch);
-        std::u16string folded = foldCase(target.name);
-        auto proc = program_.procedures.find(folded);
-        if (proc != program_.procedures.end()) return callProcedure(*proc->second, args);
-        if (Value* v = findVariable(folded)) {
-            if (args.empty() && kind == InvokeKind::Get) return *v;
-            if (v->isObject() && v->objectRaw()) {
-                std::vector<Argument> arguments = objectArguments(args);
-                return v->objectRaw()->invoke(u"", kind, arguments);
-            }
-            throw scriptError(kErrTypeMismatch, toUtf8(target.name));
-        }
-        if (folded == u"createobject") {
-            if (args.size() != 1) throw scriptError(kErrWrongArgumentCount, toUtf8(target.name));
-            return Value::object(services_.createObject(eval(*args[0]).toString()));
-        }
-        if (isBuiltinFunction(folded)) {
-            std::vector<Value> values;
-            values.reserve(args.size());
-            for (const ExprPtr& a : args) values.push_back(eval(*a));
-            return callBuiltin(folded, values, random_);
-        }
-        Value object;
-        if (pageObject(folded, object)) {
-            std::vector<Argument> arguments = objectArguments(args);
-            return object.objectRaw()->invoke(u"", kind, arguments);
-        }
-        Value constant;
-        if (builtinConstant(folded, constant) && args.empty()) return constant;
-        if (program_.optionExplicit && args.empty()) throw scriptError(kErrUndefinedVariable, toUtf8(target.name));
-        throw scriptError(kErrTypeMismatch, toUtf8(target.name));
-    } catch (ScriptError& e) {
-        placeError(e, target.at);
-        throw;
+        Value* slot = f.declare(item.name.folded);
+        *slot = std::move(v);
+        f.names[item.name.folded].constant = true;
+        if (!hoisting) f.forget(); // names resolved before now took it for a variable
     }
 }
 
-Value Interpreter::callProcedure(const Procedure& proc, const std::vector<ExprPtr>& args)
+void Interpreter::execReDim(const ReDimStmt& s)
 {
-    if (args.size() != proc.params.size()) throw scriptError(kErrWrongArgumentCount, toUtf8(proc.name));
-    Frame callee;
-    callee.procedure = &proc;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::u16string folded = foldCase(proc.params[i].name);
-        Value* ref = proc.params[i].byRef ? variableOf(*args[i]) : nullptr;
-        if (ref) {
-            callee.names[folded] = ref;
+    for (const ReDimStmt::Item& item : s.items) {
+        std::vector<ArrayBound> bounds;
+        for (const ExprPtr& e : item.upper) bounds.push_back({0, scalar(eval(*e)).toLong()});
+        // ReDim declares a name that nothing declared yet.
+        Slot slot = findSlot(item.name.folded);
+        if (slot.constant) throw scriptError(kErrIllegalAssignment, toUtf8(item.name.text));
+        Value* v = slot.value ? slot.value : frame().declare(item.name.folded);
+        if (v->isArray()) {
+            v->mutableArray().redim(std::move(bounds), s.preserve);
         } else {
-            Value v = eval(*args[i]);
-            *callee.declare(folded) = std::move(v);
+            Value fresh = Value::array(ScriptArray(std::move(bounds)));
+            Value old = std::move(*v);
+            *v = std::move(fresh);
         }
     }
-    Value* result = proc.isFunction ? callee.declare(foldCase(proc.name)) : nullptr;
-    FrameGuard guard(*this, callee);
-    execBlock(proc.body);
-    return result ? *result : Value();
+}
+
+void Interpreter::execErase(const EraseStmt& s)
+{
+    for (const Name& name : s.names) {
+        Value* v = findVariable(name.folded);
+        if (!v || !v->isArray()) throw scriptError(kErrTypeMismatch, toUtf8(name.text));
+        // The elements go after the array is changed, as they may run Class_Terminate.
+        ScriptArray& a = v->mutableArray();
+        std::vector<Value> gone;
+        if (a.locked()) throw scriptError(kErrArrayLocked);
+        gone.swap(a.elements());
+        a.elements().resize(a.fixed() ? gone.size() : 0);
+        a.erase();
+    }
 }
 
 } // namespace host

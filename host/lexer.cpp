@@ -3,23 +3,128 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <unordered_map>
+
+#include "host/date_serial.h"
 
 #include "host/script_error.h"
 
 namespace host {
 namespace {
 
-const std::unordered_set<std::u16string> kKeywords = {
-    u"and", u"byref", u"byval", u"call", u"case", u"dim", u"do", u"each", u"else", u"elseif", u"empty",
-    u"end", u"error", u"exit", u"explicit", u"false", u"for", u"function", u"goto", u"if", u"is", u"loop",
-    u"mod", u"next", u"not", u"nothing", u"null", u"on", u"option", u"or", u"resume", u"select", u"set",
-    u"step", u"sub", u"then", u"to", u"true", u"until", u"wend", u"while", u"xor",
+struct KeywordEntry {
+    const char16_t* folded;
+    Keyword keyword;
+    const char* text;
 };
+
+#define KANVO_KEYWORDS(X)                                                                                      \
+    X(And) X(ByRef) X(ByVal) X(Call) X(Case) X(Class) X(Const) X(Dim) X(Do) X(Each) X(Else) X(ElseIf) X(Empty) \
+    X(End) X(Eqv) X(Exit) X(False) X(For) X(Function) X(Get) X(GoTo) X(If) X(Imp) X(In) X(Is) X(Let) X(Loop)   \
+    X(Me) X(Mod) X(New) X(Next) X(Not) X(Nothing) X(Null) X(On) X(Option) X(Or) X(Preserve) X(Private)        \
+    X(Property) X(Public) X(ReDim) X(Resume) X(Select) X(Set) X(Stop) X(Sub) X(Then) X(To) X(True) X(Until)    \
+    X(Wend) X(While) X(With) X(Xor) X(Default) X(Erase) X(Error) X(Explicit) X(Step)
+
+const std::unordered_map<std::u16string, Keyword>& keywordTable()
+{
+    static const std::unordered_map<std::u16string, Keyword> table = [] {
+        std::unordered_map<std::u16string, Keyword> t;
+#define KANVO_KEYWORD_ENTRY(name) t[foldCase(u"" #name)] = Keyword::name;
+        KANVO_KEYWORDS(KANVO_KEYWORD_ENTRY)
+#undef KANVO_KEYWORD_ENTRY
+        return t;
+    }();
+    return table;
+}
+
+// The words that scripts may use as names too.
+bool alsoAName(Keyword k)
+{
+    return k == Keyword::Default || k == Keyword::Erase || k == Keyword::Error || k == Keyword::Explicit ||
+           k == Keyword::Property || k == Keyword::Step;
+}
 
 bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isHexDigit(char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+// The text of a date literal: a date (m/d/y, m-d-y, or y-m-d with a
+// four-digit year first), a time (h[:mm[:ss]] [AM|PM]) or both. Two-digit
+// years 0-29 are 2000-2029, 30-99 are 1930-1999.
+bool parseDateLiteral(std::u16string_view text, double& serial)
+{
+    size_t i = 0;
+    auto skipSpace = [&] {
+        while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+    };
+    auto number = [&](int& out, int& digits) {
+        out = 0;
+        digits = 0;
+        while (i < text.size() && isDigit(text[i]) && digits < 6) out = out * 10 + (text[i++] - u'0'), ++digits;
+        return digits > 0;
+    };
+    CivilTime t;
+    bool haveDate = false, haveTime = false;
+    skipSpace();
+    size_t mark = i;
+    int a, b, c, da, db, dc;
+    if (number(a, da) && i < text.size() && (text[i] == u'/' || text[i] == u'-')) {
+        char16_t sep = text[i++];
+        if (!number(b, db) || i >= text.size() || text[i] != sep) return false;
+        ++i;
+        if (!number(c, dc)) return false;
+        if (da == 4) {
+            t.year = a, t.month = b, t.day = c;
+        } else {
+            t.month = a, t.day = b, t.year = c;
+            if (dc <= 2) t.year += t.year < 30 ? 2000 : 1900;
+        }
+        haveDate = true;
+    } else {
+        i = mark;
+    }
+    skipSpace();
+    if (i < text.size()) {
+        int h, m = 0, sec = 0, dh, dm, ds;
+        if (!number(h, dh)) return false;
+        if (i < text.size() && text[i] == u':') {
+            ++i;
+            if (!number(m, dm)) return false;
+            if (i < text.size() && text[i] == u':') {
+                ++i;
+                if (!number(sec, ds)) return false;
+            }
+        }
+        skipSpace();
+        if (i < text.size()) {
+            std::u16string rest = foldCase(text.substr(i));
+            if (rest == u"am" || rest == u"a") {
+                if (h > 12) return false;
+                if (h == 12) h = 0;
+            } else if (rest == u"pm" || rest == u"p") {
+                if (h > 12) return false;
+                if (h < 12) h += 12;
+            } else {
+                return false;
+            }
+            i = text.size();
+        }
+        if (h > 23 || m > 59 || sec > 59) return false;
+        t.hour = h, t.minute = m, t.second = sec;
+        haveTime = true;
+    }
+    skipSpace();
+    if (i != text.size() || (!haveDate && !haveTime)) return false;
+    if (haveDate) {
+        static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > kDays[t.month - 1]) return false;
+        bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+        if (t.month == 2 && t.day == 29 && !leap) return false;
+        if (t.year < 100 || t.year > 9999) return false;
+    }
+    serial = serialFromCivil(t);
+    return true;
+}
 
 class Lexer {
 public:
@@ -101,7 +206,16 @@ private:
 
     bool afterDot() const
     {
-        return !tokens_.empty() && tokens_.back().kind == TokenKind::Operator && tokens_.back().text == u".";
+        return !tokens_.empty() && tokens_.back().kind == TokenKind::Operator && tokens_.back().op == Op::Dot;
+    }
+
+    Token& addOp(Op op, size_t offset)
+    {
+        Token& t = add(TokenKind::Operator, offset);
+        t.op = op;
+        t.spaceBefore = offset == 0 || src_[offset - 1] == u' ' || src_[offset - 1] == u'\t' ||
+                        src_[offset - 1] == u'\n' || src_[offset - 1] == u':';
+        return t;
     }
 
     // Tokens of the code in [begin, end).
@@ -120,6 +234,8 @@ private:
             } else if (c == u'_' && continuation(i, end)) {
                 while (src_[i] != u'\n') ++i;
                 ++i;
+            } else if (c == u'#') {
+                i = dateLiteral(i, end);
             } else if (c == u':') {
                 add(TokenKind::Colon, i);
                 ++i;
@@ -138,42 +254,70 @@ private:
                 while (i < end && (isLetter(src_[i]) || isDigit(src_[i]) || src_[i] == u'_')) ++i;
                 std::u16string word(src_.substr(start, i - start));
                 std::u16string folded = foldCase(word);
-                if (!afterDot() && folded == u"rem" && (i == end || !isLetter(src_[i]))) {
-                    while (i < end && src_[i] != u'\n') ++i;
-                } else if (!afterDot() && kKeywords.count(folded)) {
-                    add(TokenKind::Keyword, start, folded);
-                } else {
+                auto known = keywordTable().find(folded);
+                Keyword keyword = known == keywordTable().end() ? Keyword::None : known->second;
+                if (afterDot()) {
                     add(TokenKind::Identifier, start, word);
+                } else if (folded == u"rem") {
+                    while (i < end && src_[i] != u'\n') ++i;
+                } else if (keyword != Keyword::None && !alsoAName(keyword)) {
+                    add(TokenKind::Keyword, start).keyword = keyword;
+                } else {
+                    add(TokenKind::Identifier, start, word).keyword = keyword;
                 }
             } else {
-                static const std::u16string_view kTwo[] = {u"<>", u"<=", u">="};
-                bool two = false;
-                for (auto op : kTwo)
-                    if (src_.substr(i, 2) == op && i + 1 < end) two = true;
-                if (two) {
-                    add(TokenKind::Operator, i, std::u16string(src_.substr(i, 2)));
-                    i += 2;
-                } else if (std::u16string_view(u"+-*/\\^&=<>(),.").find(c) != std::u16string_view::npos) {
-                    add(TokenKind::Operator, i, std::u16string(1, c));
-                    ++i;
-                } else {
-                    throw placed(scriptError(kErrInvalidCharacter), i);
-                }
+                i = punctuation(i, end);
             }
         }
+    }
+
+    // Operators and punctuation; "=>", "=<" and "><" are the dialect's other
+    // spellings of ">=", "<=" and "<>".
+    size_t punctuation(size_t i, size_t end)
+    {
+        static const struct {
+            std::u16string_view text;
+            Op op;
+        } kOps[] = {
+            {u"<>", Op::NotEqual}, {u"><", Op::NotEqual}, {u"<=", Op::LessEqual}, {u"=<", Op::LessEqual},
+            {u">=", Op::GreaterEqual}, {u"=>", Op::GreaterEqual}, {u"+", Op::Plus}, {u"-", Op::Minus},
+            {u"*", Op::Star}, {u"/", Op::Slash}, {u"\\", Op::Backslash}, {u"^", Op::Caret},
+            {u"&", Op::Ampersand}, {u"=", Op::Equal}, {u"<", Op::Less}, {u">", Op::Greater},
+            {u"(", Op::OpenParen}, {u")", Op::CloseParen}, {u",", Op::Comma}, {u".", Op::Dot},
+        };
+        for (const auto& entry : kOps) {
+            if (i + entry.text.size() <= end && src_.substr(i, entry.text.size()) == entry.text) {
+                addOp(entry.op, i);
+                return i + entry.text.size();
+            }
+        }
+        throw placed(scriptError(kErrInvalidCharacter), i);
+    }
+
+    // #1/2/2003#, #2003-01-02 10:30#, #10:30 PM#: a Date.
+    size_t dateLiteral(size_t i, size_t end)
+    {
+        size_t start = i++;
+        size_t close = i;
+        while (close < end && src_[close] != u'#' && src_[close] != u'\n') ++close;
+        if (close >= end || src_[close] != u'#') throw placed(scriptError(kErrInvalidCharacter), start);
+        double serial;
+        if (!parseDateLiteral(src_.substr(i, close - i), serial))
+            throw placed(scriptError(kErrSyntax), start);
+        add(TokenKind::Date, start).number = Value::date(serial);
+        return close + 1;
     }
 
     bool afterName() const
     {
         if (tokens_.empty()) return false;
         const Token& t = tokens_.back();
-        return t.kind == TokenKind::Identifier || (t.kind == TokenKind::Operator && t.text == u")");
+        return t.kind == TokenKind::Identifier || (t.kind == TokenKind::Operator && t.op == Op::CloseParen);
     }
 
-    // A "_" that ends its line (after a space) joins the next line to this one.
+    // A "_" that ends its line (not part of a name) joins the next line to this one.
     bool continuation(size_t i, size_t end) const
     {
-        if (i > 0 && src_[i - 1] != u' ' && src_[i - 1] != u'\t') return false;
         for (size_t k = i + 1; k < end; ++k) {
             if (src_[k] == u'\n') return true;
             if (src_[k] != u' ' && src_[k] != u'\t' && src_[k] != u'\r') return false;
@@ -208,7 +352,8 @@ private:
         std::string ascii;
         bool fraction = false;
         while (i < end && isDigit(src_[i])) ascii += char(src_[i++]);
-        if (i < end && src_[i] == u'.' && i + 1 < end && isDigit(src_[i + 1])) {
+        if (i < end && src_[i] == u'.' && !(i + 1 < end && isLetter(src_[i + 1]))) {
+            // "10." is a Double; "10.5" too. A letter after the dot is a member.
             fraction = true;
             ascii += '.';
             ++i;
@@ -268,6 +413,18 @@ private:
 };
 
 } // namespace
+
+const char* keywordText(Keyword k)
+{
+    switch (k) {
+#define KANVO_KEYWORD_TEXT(name) \
+    case Keyword::name: return #name;
+        KANVO_KEYWORDS(KANVO_KEYWORD_TEXT)
+#undef KANVO_KEYWORD_TEXT
+    case Keyword::None: break;
+    }
+    return "";
+}
 
 std::vector<Token> tokenize(std::u16string_view source, bool serverPage)
 {

@@ -6,6 +6,7 @@
 
 #include "host/interpreter.h"
 #include "host/parser.h"
+#include "host/server_objects.h"
 
 namespace host {
 namespace {
@@ -48,10 +49,17 @@ PageResult runSource(const std::string& source, bool serverPage, const std::stri
         if (!run.createObject) throw scriptError(kErrCannotCreateObject, toUtf8(progId));
         return run.createObject(progId);
     };
+    services.objects = {{u"server", makeServerObject(services)},
+                        {u"response", makeResponseObject(services)},
+                        {u"request", makeRequestObject(services)}};
     try {
         Program program = parseProgram(fromUtf8(source), serverPage);
         Interpreter interpreter(program, services);
-        interpreter.run();
+        try {
+            interpreter.run();
+        } catch (const PageEnded&) {
+            // Response.End: the page is complete.
+        }
     } catch (const ScriptError& e) {
         flush();
         result.exitCode = 1;

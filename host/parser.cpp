@@ -10,6 +10,24 @@
 namespace host {
 namespace {
 
+Name nameOf(const std::u16string& text) { return {text, foldCase(text)}; }
+
+// The scope that Dim, ReDim and Const declare into.
+struct Scope {
+    std::vector<Declaration>* declarations = nullptr;
+    std::vector<const ConstStmt*>* constants = nullptr;
+    const Procedure* procedure = nullptr; // null at script level
+    bool has(const std::u16string& folded) const
+    {
+        for (const Declaration& d : *declarations)
+            if (d.name.folded == folded) return true;
+        if (procedure)
+            for (const Parameter& p : procedure->params)
+                if (p.name.folded == folded) return true;
+        return false;
+    }
+};
+
 class Parser {
 public:
     explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
@@ -18,9 +36,19 @@ public:
     {
         Program program;
         program_ = &program;
+        scope_ = {&program.globals, &program.constants, nullptr};
         program.body = block({});
-        if (peek().kind != TokenKind::End) fail(kErrExpectedStatement);
+        if (peek().kind != TokenKind::End) unexpectedCloser();
         return program;
+    }
+
+    ExprPtr lone()
+    {
+        skipSeparators();
+        ExprPtr e = expression();
+        skipSeparators();
+        if (peek().kind != TokenKind::End) fail(kErrExpectedEndOfStatement);
+        return e;
     }
 
 private:
@@ -36,46 +64,53 @@ private:
         if (pos_ < tokens_.size() - 1) ++pos_;
         return t;
     }
-    bool isKeyword(std::u16string_view word, size_t ahead = 0) const
+    // A reserved word, or a word that is a name too, where a keyword may stand.
+    bool is(Keyword k, size_t ahead = 0) const
     {
-        return peek(ahead).kind == TokenKind::Keyword && peek(ahead).text == word;
+        const Token& t = peek(ahead);
+        return (t.kind == TokenKind::Keyword || t.kind == TokenKind::Identifier) && t.keyword == k;
     }
-    bool isOperator(std::u16string_view op) const
+    bool isOp(Op op, size_t ahead = 0) const
     {
-        return peek().kind == TokenKind::Operator && peek().text == op;
+        return peek(ahead).kind == TokenKind::Operator && peek(ahead).op == op;
     }
-    bool acceptKeyword(std::u16string_view word)
+    bool accept(Keyword k)
     {
-        if (!isKeyword(word)) return false;
+        if (!is(k)) return false;
         next();
         return true;
     }
-    bool acceptOperator(std::u16string_view op)
+    bool acceptOp(Op op)
     {
-        if (!isOperator(op)) return false;
+        if (!isOp(op)) return false;
         next();
         return true;
     }
-    void expectKeyword(std::u16string_view word, int32_t error)
+    void expect(Keyword k, int32_t error)
     {
-        if (!acceptKeyword(word)) fail(error);
+        if (!accept(k)) fail(error);
     }
-    void expectOperator(std::u16string_view op, int32_t error)
+    void expectOp(Op op, int32_t error)
     {
-        if (!acceptOperator(op)) fail(error);
+        if (!acceptOp(op)) fail(error);
     }
-    [[noreturn]] void fail(int32_t error, std::string detail = {}) const
+    [[noreturn]] void fail(int32_t error, std::string detail = {}) const { failAt(error, here(), std::move(detail)); }
+    [[noreturn]] static void failAt(int32_t error, Place at, std::string detail = {})
     {
         ScriptError e = scriptError(error, std::move(detail));
-        e.line = peek().line;
-        e.column = peek().column;
+        e.line = at.line;
+        e.column = at.column;
         throw e;
+    }
+    [[noreturn]] void unsupported(const std::string& what) const
+    {
+        fail(kErrSyntax, what + kNotSupported);
     }
     Place here() const { return {peek().line, peek().column}; }
     bool atStatementEnd() const
     {
         TokenKind k = peek().kind;
-        return k == TokenKind::Newline || k == TokenKind::Colon || k == TokenKind::End || isKeyword(u"else");
+        return k == TokenKind::Newline || k == TokenKind::Colon || k == TokenKind::End || is(Keyword::Else);
     }
     void expectStatementEnd()
     {
@@ -87,127 +122,239 @@ private:
     {
         while (peek().kind == TokenKind::Newline || peek().kind == TokenKind::Colon) next();
     }
-    std::u16string identifier()
+    Name identifier()
     {
         if (peek().kind != TokenKind::Identifier) fail(kErrExpectedIdentifier);
-        return next().text;
+        return nameOf(next().text);
     }
 
     // ---- statements
 
     // Statements up to (not including) one of the closing keywords or the end.
-    Block block(std::initializer_list<std::u16string_view> closers)
+    Block block(std::initializer_list<Keyword> closers)
     {
         Block body;
         for (;;) {
             skipSeparators();
             if (peek().kind == TokenKind::End) return body;
-            for (auto word : closers)
-                if (isKeyword(word)) return body;
-            if (isKeyword(u"sub") || isKeyword(u"function")) {
-                if (depth_ > 0 || procedure_) fail(kErrExpectedStatement);
-                procedureDefinition();
-                continue;
-            }
-            ++depth_;
+            for (Keyword k : closers)
+                if (is(k) && peek().kind == TokenKind::Keyword) return body;
             StmtPtr s = statement();
-            --depth_;
             if (s) body.push_back(std::move(s));
             expectStatementEnd();
         }
     }
 
-    StmtPtr make(StmtKind kind, Place at)
+    // A closing keyword where none is open.
+    [[noreturn]] void unexpectedCloser()
     {
-        auto s = std::make_unique<Stmt>();
-        s->kind = kind;
+        if (is(Keyword::Loop)) fail(kErrLoopWithoutDo);
+        if (is(Keyword::Next)) fail(kErrUnexpectedNext);
+        fail(kErrExpectedStatement);
+    }
+
+    template <typename S>
+    std::unique_ptr<S> make(Place at)
+    {
+        auto s = std::make_unique<S>();
         s->at = at;
         return s;
     }
 
-    // One statement; null for one that leaves nothing to run (Option Explicit).
+    // One statement; null for one that leaves nothing to run (a procedure,
+    // Option Explicit, Stop).
     StmtPtr statement()
     {
         Nested guard(*this);
-        Place at = here();
         const Token& t = peek();
-        if (t.kind == TokenKind::Text) {
-            StmtPtr s = make(StmtKind::Text, at);
+        switch (t.kind) {
+        case TokenKind::Text: {
+            auto s = make<TextStmt>(here());
             s->text = next().text;
             return s;
         }
-        if (t.kind == TokenKind::WriteMark) {
+        case TokenKind::WriteMark: {
+            auto s = make<WriteStmt>(here());
             next();
-            StmtPtr s = make(StmtKind::Write, at);
-            s->expr = expression();
+            s->value = expression();
             return s;
         }
-        if (t.kind == TokenKind::Identifier) return assignOrCall(false);
-        if (t.kind != TokenKind::Keyword) fail(kErrExpectedStatement);
-        const std::u16string& word = t.text;
-        if (word == u"option") {
-            next();
-            expectKeyword(u"explicit", kErrSyntax);
-            program_->optionExplicit = true;
+        case TokenKind::Identifier:
+            if (t.keyword == Keyword::Erase && peek(1).kind == TokenKind::Identifier) return eraseStatement();
+            if (t.keyword == Keyword::Property && (is(Keyword::Get, 1) || is(Keyword::Let, 1) || is(Keyword::Set, 1))) {
+                procedureDefinition(false, false, nullptr);
+                return nullptr;
+            }
+            return assignOrCall(false);
+        case TokenKind::Operator:
+            if (t.op == Op::Dot) return assignOrCall(false);
+            fail(kErrExpectedStatement);
+        case TokenKind::Keyword: break;
+        default: fail(kErrExpectedStatement);
+        }
+        switch (t.keyword) {
+        case Keyword::Option: return optionStatement();
+        case Keyword::Dim: return dimStatement();
+        case Keyword::Public:
+        case Keyword::Private: return visibilityStatement();
+        case Keyword::Const: return constStatement();
+        case Keyword::ReDim: return redimStatement();
+        case Keyword::Set: return setStatement();
+        case Keyword::Call: return callStatement();
+        case Keyword::Me: return assignOrCall(false);
+        case Keyword::If: return ifStatement();
+        case Keyword::For: return forStatement();
+        case Keyword::Do: return doStatement();
+        case Keyword::While: return whileStatement();
+        case Keyword::Select: return selectStatement();
+        case Keyword::With: return withStatement();
+        case Keyword::Exit: return exitStatement();
+        case Keyword::On: return onErrorStatement();
+        case Keyword::Stop: next(); return nullptr;
+        case Keyword::Sub:
+        case Keyword::Function:
+        case Keyword::Property: procedureDefinition(false, false, nullptr); return nullptr;
+        case Keyword::Class: classDefinition(); return nullptr;
+        case Keyword::Loop: fail(kErrLoopWithoutDo);
+        case Keyword::Next: fail(kErrUnexpectedNext);
+        case Keyword::Let: unsupported("Let");
+        case Keyword::GoTo: unsupported("GoTo");
+        default: fail(kErrExpectedStatement);
+        }
+    }
+
+    StmtPtr optionStatement()
+    {
+        next();
+        expect(Keyword::Explicit, kErrSyntax);
+        program_->optionExplicit = true;
+        return nullptr;
+    }
+
+    void declare(const Declaration& d)
+    {
+        if (scope_.has(d.name.folded)) failAt(kErrNameRedefined, d.at, toUtf8(d.name.text));
+        scope_.declarations->push_back(d);
+    }
+
+    // name, name(3), name(2, 4), name(): one declaration.
+    Declaration declaration()
+    {
+        Declaration d;
+        d.at = here();
+        d.name = identifier();
+        if (acceptOp(Op::OpenParen)) {
+            d.isArray = true;
+            if (!isOp(Op::CloseParen)) {
+                do {
+                    if (peek().kind != TokenKind::Number) fail(kErrExpectedIntegerConstant);
+                    const Value& n = next().number;
+                    if (n.type() != VarType::Integer && n.type() != VarType::Long) fail(kErrExpectedIntegerConstant);
+                    d.upper.push_back(n.intRaw());
+                } while (acceptOp(Op::Comma));
+                if (d.upper.size() > ScriptArray::kMaxDimensions) fail(kErrSubscriptOutOfRange);
+            }
+            expectOp(Op::CloseParen, kErrExpectedCloseParen);
+        }
+        return d;
+    }
+
+    // name, name(3), ...: declared in the scope as they come.
+    StmtPtr declarationList(Place at)
+    {
+        auto s = make<DimStmt>(at);
+        do {
+            s->names.push_back(declaration());
+            declare(s->names.back());
+        } while (acceptOp(Op::Comma));
+        return s;
+    }
+
+    StmtPtr dimStatement()
+    {
+        Place at = here();
+        next();
+        return declarationList(at);
+    }
+
+    // Public and Private at script level: variables, constants or procedures.
+    StmtPtr visibilityStatement()
+    {
+        bool isPublic = next().keyword == Keyword::Public;
+        bool isDefault = accept(Keyword::Default);
+        if (is(Keyword::Sub) || is(Keyword::Function) || is(Keyword::Property)) {
+            procedureDefinition(isPublic, isDefault, nullptr);
             return nullptr;
         }
-        if (word == u"dim") {
-            next();
-            StmtPtr s = make(StmtKind::Dim, at);
+        if (isDefault) fail(kErrDefaultPlacement);
+        if (scope_.procedure) fail(kErrExpectedStatement);
+        if (is(Keyword::Const)) return constStatement();
+        return declarationList(here());
+    }
+
+    StmtPtr constStatement()
+    {
+        auto s = make<ConstStmt>(here());
+        next();
+        do {
+            Declaration d;
+            d.at = here();
+            d.name = identifier();
+            declare(d);
+            expectOp(Op::Equal, kErrExpectedEquals);
+            s->items.push_back({d.name, expression()});
+        } while (acceptOp(Op::Comma));
+        scope_.constants->push_back(s.get());
+        return s;
+    }
+
+    StmtPtr redimStatement()
+    {
+        auto s = make<ReDimStmt>(here());
+        next();
+        s->preserve = accept(Keyword::Preserve);
+        do {
+            ReDimStmt::Item item;
+            item.at = here();
+            item.name = identifier();
+            expectOp(Op::OpenParen, kErrExpectedOpenParen);
             do {
-                s->names.push_back(identifier());
-                if (isOperator(u"(")) fail(kErrSyntax, "arrays are not supported");
-            } while (acceptOperator(u","));
-            return s;
-        }
-        if (word == u"set") {
-            next();
-            if (peek().kind != TokenKind::Identifier) fail(kErrExpectedIdentifier);
-            StmtPtr s = assignOrCall(false);
-            if (s->kind != StmtKind::Assign) fail(kErrExpectedEquals);
-            s->isSet = true;
-            s->at = at;
-            return s;
-        }
-        if (word == u"call") {
-            next();
-            if (peek().kind != TokenKind::Identifier) fail(kErrExpectedIdentifier);
-            return assignOrCall(true);
-        }
-        if (word == u"if") return ifStatement();
-        if (word == u"for") return forStatement();
-        if (word == u"do") return doStatement();
-        if (word == u"select") return selectStatement();
-        if (word == u"exit") {
-            next();
-            StmtPtr s = make(StmtKind::Exit, at);
-            if (peek().kind != TokenKind::Keyword) fail(kErrInvalidExit);
-            s->text = next().text;
-            bool valid = (s->text == u"for" && forDepth_ > 0) || (s->text == u"do" && doDepth_ > 0) ||
-                         (s->text == u"sub" && procedure_ && !procedure_->isFunction) ||
-                         (s->text == u"function" && procedure_ && procedure_->isFunction);
-            if (!valid) {
-                pos_--;
-                fail(kErrInvalidExit);
-            }
-            return s;
-        }
-        if (word == u"on") {
-            next();
-            expectKeyword(u"error", kErrSyntax);
-            StmtPtr s = make(StmtKind::OnError, at);
-            if (acceptKeyword(u"resume")) {
-                expectKeyword(u"next", kErrSyntax);
-                s->resume = true;
-            } else if (acceptKeyword(u"goto")) {
-                if (peek().kind != TokenKind::Number || peek().number.toDouble() != 0) fail(kErrSyntax);
-                next();
-            } else {
-                fail(kErrSyntax);
-            }
-            return s;
-        }
-        fail(kErrExpectedStatement);
+                item.upper.push_back(expression());
+            } while (acceptOp(Op::Comma));
+            if (item.upper.size() > ScriptArray::kMaxDimensions) fail(kErrSubscriptOutOfRange);
+            expectOp(Op::CloseParen, kErrExpectedCloseParen);
+            s->items.push_back(std::move(item));
+        } while (acceptOp(Op::Comma));
+        return s;
+    }
+
+    StmtPtr eraseStatement()
+    {
+        auto s = make<EraseStmt>(here());
+        next();
+        do {
+            s->names.push_back(identifier());
+        } while (acceptOp(Op::Comma));
+        return s;
+    }
+
+    StmtPtr setStatement()
+    {
+        Place at = here();
+        next();
+        if (peek().kind != TokenKind::Identifier && !isOp(Op::Dot) && !is(Keyword::Me)) fail(kErrExpectedIdentifier);
+        StmtPtr s = assignOrCall(false);
+        if (s->kind != StmtKind::Assign) fail(kErrExpectedEquals);
+        static_cast<AssignStmt&>(*s).isSet = true;
+        s->at = at;
+        return s;
+    }
+
+    StmtPtr callStatement()
+    {
+        next();
+        if (peek().kind != TokenKind::Identifier && !isOp(Op::Dot) && !is(Keyword::Me)) fail(kErrExpectedIdentifier);
+        return assignOrCall(true);
     }
 
     // name ... = expr, or a call with or without parentheses.
@@ -217,25 +364,28 @@ private:
         lastParen_ = SIZE_MAX;
         ExprPtr target = postfix();
         size_t finalParen = lastParen_;
-        if (!callKeyword && isOperator(u"=")) {
+        if (!callKeyword && isOp(Op::Equal)) {
+            if (target->kind == ExprKind::Me) fail(kErrInvalidMe);
             next();
-            StmtPtr s = make(StmtKind::Assign, at);
+            auto s = make<AssignStmt>(at);
             s->target = std::move(target);
-            s->expr = expression();
+            s->value = expression();
             return s;
         }
-        StmtPtr s = make(StmtKind::Call, at);
+        auto s = make<CallStmt>(at);
         if (target->kind == ExprKind::Call) {
             if (callKeyword || atStatementEnd()) {
+                // Without Call, "f (x)" parenthesises the argument: it goes by
+                // value; "f (x, y)" is no call the dialect allows.
+                if (!callKeyword && target->args.size() > 1) failAt(kErrParenthesesInSubCall, target->at);
                 s->args = std::move(target->args);
                 s->target = std::move(target->left);
-                // Without Call, "f (x)" parenthesises the argument: it goes by value.
-                if (!callKeyword && s->args.size() == 1) s->args[0] = paren(std::move(s->args[0]));
+                if (!callKeyword && s->args.size() == 1 && s->args[0]) s->args[0] = paren(std::move(s->args[0]));
                 return s;
             }
             // "f (a) + 1, b": the parentheses belonged to the first argument.
-            s->target = std::move(target->left);
             pos_ = finalParen;
+            s->target = std::move(target->left);
         } else {
             s->target = std::move(target);
         }
@@ -243,12 +393,21 @@ private:
             if (!atStatementEnd()) fail(kErrExpectedEndOfStatement);
             return s;
         }
-        if (!atStatementEnd()) {
-            do {
-                s->args.push_back(expression());
-            } while (acceptOperator(u","));
-        }
+        if (!atStatementEnd()) arguments(s->args, [this] { return atStatementEnd(); });
         return s;
+    }
+
+    // Comma-separated arguments, any of them left out.
+    template <typename AtEnd>
+    void arguments(std::vector<ExprPtr>& args, AtEnd atEnd)
+    {
+        for (;;) {
+            if (isOp(Op::Comma) || atEnd())
+                args.push_back(nullptr);
+            else
+                args.push_back(expression());
+            if (!acceptOp(Op::Comma)) break;
+        }
     }
 
     ExprPtr paren(ExprPtr inner)
@@ -263,30 +422,32 @@ private:
 
     StmtPtr ifStatement()
     {
-        Place at = here();
+        auto s = make<IfStmt>(here());
         next();
-        StmtPtr s = make(StmtKind::If, at);
         s->conditions.push_back(expression());
-        expectKeyword(u"then", kErrExpectedThen);
+        expect(Keyword::Then, kErrExpectedThen);
         if (peek().kind != TokenKind::Newline && peek().kind != TokenKind::End) {
             // One line: statements up to Else or the end of the line.
-            s->blocks.push_back(lineStatements());
-            if (acceptKeyword(u"else")) s->elseBlock = lineStatements();
-            if (isKeyword(u"end") && isKeyword(u"if", 1)) {
+            s->branches.push_back(lineStatements());
+            if (accept(Keyword::Else)) s->otherwise = lineStatements();
+            if (is(Keyword::End) && is(Keyword::If, 1)) {
                 next();
                 next();
             }
             return s;
         }
-        s->blocks.push_back(block({u"elseif", u"else", u"end"}));
-        while (acceptKeyword(u"elseif")) {
+        s->branches.push_back(block({Keyword::ElseIf, Keyword::Else, Keyword::End}));
+        while (accept(Keyword::ElseIf)) {
             s->conditions.push_back(expression());
-            expectKeyword(u"then", kErrExpectedThen);
-            s->blocks.push_back(block({u"elseif", u"else", u"end"}));
+            expect(Keyword::Then, kErrExpectedThen);
+            if (peek().kind != TokenKind::Newline && peek().kind != TokenKind::End)
+                s->branches.push_back(lineStatements());
+            else
+                s->branches.push_back(block({Keyword::ElseIf, Keyword::Else, Keyword::End}));
         }
-        if (acceptKeyword(u"else")) s->elseBlock = block({u"end"});
-        expectKeyword(u"end", kErrExpectedEnd);
-        expectKeyword(u"if", kErrExpectedIf);
+        if (accept(Keyword::Else)) s->otherwise = block({Keyword::End});
+        expect(Keyword::End, kErrExpectedEnd);
+        expect(Keyword::If, kErrExpectedIf);
         return s;
     }
 
@@ -295,12 +456,12 @@ private:
         Block body;
         for (;;) {
             while (peek().kind == TokenKind::Colon) next();
-            if (peek().kind == TokenKind::Newline || peek().kind == TokenKind::End || isKeyword(u"else") ||
-                (isKeyword(u"end") && isKeyword(u"if", 1)))
+            if (peek().kind == TokenKind::Newline || peek().kind == TokenKind::End || is(Keyword::Else) ||
+                is(Keyword::ElseIf) || (is(Keyword::End) && is(Keyword::If, 1)))
                 return body;
             StmtPtr s = statement();
             if (s) body.push_back(std::move(s));
-            if (!atStatementEnd() && !isKeyword(u"end")) fail(kErrExpectedEndOfStatement);
+            if (!atStatementEnd() && !is(Keyword::End) && !is(Keyword::ElseIf)) fail(kErrExpectedEndOfStatement);
         }
     }
 
@@ -308,106 +469,307 @@ private:
     {
         Place at = here();
         next();
-        StmtPtr s = make(StmtKind::For, at);
-        s->text = identifier();
-        expectOperator(u"=", kErrExpectedEquals);
-        s->expr = expression();
-        expectKeyword(u"to", kErrExpectedTo);
-        s->limit = expression();
-        if (acceptKeyword(u"step")) s->step = expression();
+        if (accept(Keyword::Each)) return forEachStatement(at);
+        auto s = make<ForStmt>(at);
+        if (peek().kind != TokenKind::Identifier) fail(kErrInvalidForVariable);
+        s->counter = identifier();
+        expectOp(Op::Equal, kErrExpectedEquals);
+        s->from = expression();
+        expect(Keyword::To, kErrExpectedTo);
+        s->to = expression();
+        if (accept(Keyword::Step)) s->step = expression();
+        expectStatementEnd();
         ++forDepth_;
-        s->blocks.push_back(block({u"next"}));
+        s->body = block({Keyword::Next});
         --forDepth_;
-        expectKeyword(u"next", kErrExpectedNext);
+        expect(Keyword::Next, kErrExpectedNext);
+        closeNext(s->counter);
+        return s;
+    }
+
+    // Next [name]: the name, when given, is the loop's own variable.
+    void closeNext(const Name& counter)
+    {
         if (peek().kind == TokenKind::Identifier) {
-            if (foldCase(peek().text) != foldCase(s->text)) fail(kErrSyntax, "Next names another variable");
+            if (foldCase(peek().text) != counter.folded) fail(kErrInvalidForVariable);
             next();
         }
+    }
+
+    StmtPtr forEachStatement(Place at)
+    {
+        auto s = make<ForEachStmt>(at);
+        if (peek().kind != TokenKind::Identifier) fail(kErrInvalidForVariable);
+        s->element = identifier();
+        expect(Keyword::In, kErrExpectedIn);
+        s->collection = expression();
+        expectStatementEnd();
+        ++forDepth_;
+        s->body = block({Keyword::Next});
+        --forDepth_;
+        expect(Keyword::Next, kErrExpectedNext);
+        closeNext(s->element);
         return s;
     }
 
     StmtPtr doStatement()
     {
-        Place at = here();
+        auto s = make<LoopStmt>(here());
         next();
-        StmtPtr s = make(StmtKind::Do, at);
-        if (isKeyword(u"while") || isKeyword(u"until")) {
-            s->untilLoop = next().text == u"until";
-            s->expr = expression();
+        if (is(Keyword::While) || is(Keyword::Until)) {
+            s->until = next().keyword == Keyword::Until;
+            s->condition = expression();
+        } else if (!atStatementEnd()) {
+            fail(kErrExpectedWhileUntilEnd);
         }
         ++doDepth_;
-        s->blocks.push_back(block({u"loop"}));
+        s->body = block({Keyword::Loop});
         --doDepth_;
-        expectKeyword(u"loop", kErrExpectedLoop);
-        if (isKeyword(u"while") || isKeyword(u"until")) {
-            if (s->expr) fail(kErrExpectedEndOfStatement);
-            s->untilLoop = next().text == u"until";
-            s->expr = expression();
+        expect(Keyword::Loop, kErrExpectedLoop);
+        if (is(Keyword::While) || is(Keyword::Until)) {
+            if (s->condition) fail(kErrExpectedEndOfStatement);
+            s->until = next().keyword == Keyword::Until;
+            s->condition = expression();
             s->testAtEnd = true;
         }
         return s;
     }
 
+    StmtPtr whileStatement()
+    {
+        auto s = make<LoopStmt>(here());
+        next();
+        s->isDo = false;
+        s->condition = expression();
+        expectStatementEnd();
+        s->body = block({Keyword::Wend});
+        expect(Keyword::Wend, kErrExpectedWend);
+        return s;
+    }
+
     StmtPtr selectStatement()
     {
-        Place at = here();
+        auto s = make<SelectStmt>(here());
         next();
-        expectKeyword(u"case", kErrExpectedCase);
-        StmtPtr s = make(StmtKind::Select, at);
-        s->expr = expression();
+        expect(Keyword::Case, kErrExpectedCase);
+        s->subject = expression();
         expectStatementEnd();
         skipSeparators();
-        while (acceptKeyword(u"case")) {
+        while (accept(Keyword::Case)) {
             CaseClause clause;
-            if (!acceptKeyword(u"else")) {
+            if (!accept(Keyword::Else)) {
                 do {
                     clause.values.push_back(expression());
-                } while (acceptOperator(u","));
+                } while (acceptOp(Op::Comma));
             }
-            clause.body = block({u"case", u"end"});
+            clause.body = block({Keyword::Case, Keyword::End});
             bool isElse = clause.values.empty();
             s->cases.push_back(std::move(clause));
             if (isElse) break;
         }
-        expectKeyword(u"end", kErrExpectedEnd);
-        expectKeyword(u"select", kErrExpectedSelect);
+        expect(Keyword::End, kErrExpectedEnd);
+        expect(Keyword::Select, kErrExpectedSelect);
         return s;
     }
 
-    void procedureDefinition()
+    StmtPtr withStatement()
     {
+        auto s = make<WithStmt>(here());
+        next();
+        s->object = expression();
+        expectStatementEnd();
+        s->body = block({Keyword::End});
+        expect(Keyword::End, kErrExpectedEnd);
+        expect(Keyword::With, kErrExpectedWith);
+        return s;
+    }
+
+    StmtPtr exitStatement()
+    {
+        auto s = make<ExitStmt>(here());
+        next();
+        Place at = here();
+        const Procedure* proc = scope_.procedure;
+        switch (peek().keyword) {
+        case Keyword::For:
+            if (forDepth_ == 0) failAt(kErrInvalidExit, at);
+            s->what = ExitKind::For;
+            break;
+        case Keyword::Do:
+            if (doDepth_ == 0) failAt(kErrInvalidExit, at);
+            s->what = ExitKind::Do;
+            break;
+        case Keyword::Sub:
+            if (!proc || proc->kind != ProcKind::Sub) failAt(kErrInvalidExit, at);
+            s->what = ExitKind::Sub;
+            break;
+        case Keyword::Function:
+            if (!proc || proc->kind != ProcKind::Function) failAt(kErrInvalidExit, at);
+            s->what = ExitKind::Function;
+            break;
+        case Keyword::Property:
+            if (!proc || proc->kind == ProcKind::Sub || proc->kind == ProcKind::Function) failAt(kErrInvalidExit, at);
+            s->what = ExitKind::Property;
+            break;
+        default: failAt(kErrInvalidExit, at);
+        }
+        next();
+        return s;
+    }
+
+    StmtPtr onErrorStatement()
+    {
+        auto s = make<OnErrorStmt>(here());
+        next();
+        expect(Keyword::Error, kErrSyntax);
+        if (accept(Keyword::Resume)) {
+            expect(Keyword::Next, kErrSyntax);
+            s->resume = true;
+        } else if (accept(Keyword::GoTo)) {
+            if (peek().kind != TokenKind::Number || peek().number.toDouble() != 0)
+                unsupported("On Error GoTo with a label");
+            next();
+        } else {
+            fail(kErrSyntax);
+        }
+        return s;
+    }
+
+    // Sub, Function or Property Get/Let/Set, at script level or in a class.
+    void procedureDefinition(bool isPublic, bool isDefault, ClassDef* owner)
+    {
+        if (scope_.procedure) fail(kErrExpectedStatement);
         auto proc = std::make_unique<Procedure>();
         proc->at = here();
-        proc->isFunction = next().text == u"function";
+        proc->isPublic = isPublic || !owner;
+        Keyword word = next().keyword;
+        if (word == Keyword::Property) {
+            if (!owner) failAt(kErrInsideClassOnly, proc->at);
+            if (accept(Keyword::Get)) proc->kind = ProcKind::PropertyGet;
+            else if (accept(Keyword::Let)) proc->kind = ProcKind::PropertyLet;
+            else if (accept(Keyword::Set)) proc->kind = ProcKind::PropertySet;
+            else fail(kErrExpectedLetSetGet);
+        } else {
+            proc->kind = word == Keyword::Function ? ProcKind::Function : ProcKind::Sub;
+        }
+        if (isDefault) {
+            if (!isPublic) failAt(kErrDefaultNeedsPublic, proc->at);
+            if (proc->kind == ProcKind::PropertyLet || proc->kind == ProcKind::PropertySet)
+                failAt(kErrDefaultOnGetOnly, proc->at);
+        }
+        proc->isDefault = isDefault;
         proc->name = identifier();
-        if (acceptOperator(u"(")) {
-            if (!isOperator(u")")) {
+        if (acceptOp(Op::OpenParen)) {
+            if (!isOp(Op::CloseParen)) {
                 do {
                     Parameter p;
-                    if (acceptKeyword(u"byval"))
-                        p.byRef = false;
-                    else
-                        acceptKeyword(u"byref");
+                    if (accept(Keyword::ByVal)) p.byRef = false;
+                    else accept(Keyword::ByRef);
+                    Place at = here();
                     p.name = identifier();
+                    if (acceptOp(Op::OpenParen)) {
+                        expectOp(Op::CloseParen, kErrExpectedCloseParen);
+                        p.isArray = true;
+                    }
+                    for (const Parameter& q : proc->params)
+                        if (q.name.folded == p.name.folded) failAt(kErrNameRedefined, at, toUtf8(p.name.text));
                     proc->params.push_back(std::move(p));
-                } while (acceptOperator(u","));
+                } while (acceptOp(Op::Comma));
             }
-            expectOperator(u")", kErrExpectedCloseParen);
+            expectOp(Op::CloseParen, kErrExpectedCloseParen);
         }
+        if ((proc->kind == ProcKind::PropertyLet || proc->kind == ProcKind::PropertySet) && proc->params.empty())
+            failAt(kErrPropertyNeedsArgument, proc->at);
+        if (owner && (proc->name.folded == u"class_initialize" || proc->name.folded == u"class_terminate") &&
+            !proc->params.empty())
+            failAt(kErrInitializeArguments, proc->at);
         expectStatementEnd();
-        procedure_ = proc.get();
-        proc->body = block({u"end"});
-        procedure_ = nullptr;
-        expectKeyword(u"end", kErrExpectedEnd);
-        expectKeyword(proc->isFunction ? u"function" : u"sub", proc->isFunction ? kErrExpectedFunction : kErrExpectedSub);
-        std::u16string key = foldCase(proc->name);
-        if (program_->procedures.count(key)) {
-            ScriptError e = scriptError(kErrNameRedefined, toUtf8(proc->name));
-            e.line = proc->at.line;
-            e.column = proc->at.column;
-            throw e;
+        Scope outer = scope_;
+        scope_ = {&proc->locals, &proc->constants, proc.get()};
+        int outerFor = forDepth_, outerDo = doDepth_;
+        forDepth_ = doDepth_ = 0;
+        proc->body = block({Keyword::End});
+        forDepth_ = outerFor;
+        doDepth_ = outerDo;
+        scope_ = outer;
+        expect(Keyword::End, kErrExpectedEnd);
+        switch (proc->kind) {
+        case ProcKind::Sub: expect(Keyword::Sub, kErrExpectedSub); break;
+        case ProcKind::Function: expect(Keyword::Function, kErrExpectedFunction); break;
+        default: expect(Keyword::Property, kErrExpectedProperty); break;
         }
-        program_->procedures[key] = std::move(proc);
+        if (owner) {
+            if (isDefault)
+                for (const auto& m : owner->members)
+                    if (m->isDefault) failAt(kErrMultipleDefault, proc->at);
+            for (const auto& m : owner->members)
+                if (m->name.folded == proc->name.folded && !compatible(*m, *proc))
+                    failAt(kErrNameRedefined, proc->at, toUtf8(proc->name.text));
+            for (const auto& f : owner->fields)
+                if (f.declaration.name.folded == proc->name.folded)
+                    failAt(kErrNameRedefined, proc->at, toUtf8(proc->name.text));
+            owner->members.push_back(std::move(proc));
+        } else {
+            for (const Declaration& d : program_->globals)
+                if (d.name.folded == proc->name.folded) failAt(kErrNameRedefined, proc->at, toUtf8(proc->name.text));
+            program_->procedures.push_back(std::move(proc));
+        }
+    }
+
+    // Two members of one name in a class: the Get, Let and Set of one property.
+    static bool compatible(const Procedure& a, const Procedure& b)
+    {
+        auto isProperty = [](const Procedure& p) { return p.kind >= ProcKind::PropertyGet; };
+        return isProperty(a) && isProperty(b) && a.kind != b.kind;
+    }
+
+    void classDefinition()
+    {
+        if (scope_.procedure) fail(kErrExpectedStatement);
+        Place at = here();
+        next();
+        auto cls = std::make_unique<ClassDef>();
+        cls->at = at;
+        cls->name = identifier();
+        expectStatementEnd();
+        std::vector<Declaration> fieldNames;
+        std::vector<const ConstStmt*> ignoredConstants;
+        Scope outer = scope_;
+        scope_ = {&fieldNames, &ignoredConstants, nullptr};
+        for (;;) {
+            skipSeparators();
+            if (is(Keyword::End) || peek().kind == TokenKind::End) break;
+            bool isPublic = true, isDefault = false, visibility = false;
+            if (is(Keyword::Public) || is(Keyword::Private)) {
+                isPublic = next().keyword == Keyword::Public;
+                visibility = true;
+                isDefault = accept(Keyword::Default);
+            }
+            if (is(Keyword::Sub) || is(Keyword::Function) || is(Keyword::Property)) {
+                procedureDefinition(isPublic, isDefault, cls.get());
+            } else if (isDefault) {
+                fail(kErrDefaultPlacement);
+            } else if (visibility || accept(Keyword::Dim)) {
+                do {
+                    Declaration d = declaration();
+                    for (const auto& m : cls->members)
+                        if (m->name.folded == d.name.folded) failAt(kErrNameRedefined, d.at, toUtf8(d.name.text));
+                    declare(d);
+                    cls->fields.push_back({d, isPublic});
+                } while (acceptOp(Op::Comma));
+            } else if (is(Keyword::Const)) {
+                unsupported("Const in a class");
+            } else {
+                fail(kErrExpectedStatement);
+            }
+            expectStatementEnd();
+        }
+        scope_ = outer;
+        expect(Keyword::End, kErrExpectedEnd);
+        expect(Keyword::Class, kErrExpectedClass);
+        for (const auto& c : program_->classes)
+            if (c->name.folded == cls->name.folded) failAt(kErrNameRedefined, at, toUtf8(cls->name.text));
+        program_->classes.push_back(std::move(cls));
     }
 
     // ---- expressions
@@ -420,29 +782,34 @@ private:
         int below = 0;
         if (e.left) below = std::max(below, e.left->depth);
         if (e.right) below = std::max(below, e.right->depth);
-        for (const ExprPtr& a : e.args) below = std::max(below, a->depth);
+        for (const ExprPtr& a : e.args)
+            if (a) below = std::max(below, a->depth);
         e.depth = below + 1;
         if (e.depth > kMaxDepth) fail(kErrSyntax, "expression too complex");
     }
 
-    ExprPtr binary(std::u16string op, ExprPtr left, ExprPtr right, Place at)
+    ExprPtr node(ExprKind kind, Place at)
     {
         auto e = std::make_unique<Expr>();
-        e->kind = ExprKind::Binary;
+        e->kind = kind;
         e->at = at;
-        e->op = std::move(op);
+        return e;
+    }
+
+    ExprPtr binary(BinaryOp op, ExprPtr left, ExprPtr right, Place at)
+    {
+        ExprPtr e = node(ExprKind::Binary, at);
+        e->binary = op;
         e->left = std::move(left);
         e->right = std::move(right);
         measure(*e);
         return e;
     }
 
-    ExprPtr unary(std::u16string op, ExprPtr operand, Place at)
+    ExprPtr unary(UnaryOp op, ExprPtr operand, Place at)
     {
-        auto e = std::make_unique<Expr>();
-        e->kind = ExprKind::Unary;
-        e->at = at;
-        e->op = std::move(op);
+        ExprPtr e = node(ExprKind::Unary, at);
+        e->unary = op;
         e->left = std::move(operand);
         measure(*e);
         return e;
@@ -465,28 +832,56 @@ private:
         return binaryLevel(0);
     }
 
-    // The left-associative binary operators, loosest level first. Not
-    // stands between And and the comparisons, unary minus below * and /.
-    static constexpr size_t kLevels = 9;
-    static constexpr size_t kComparisonLevel = 3;
-    static constexpr std::u16string_view kBinaryLevels[kLevels][7] = {
-        {u"xor"}, {u"or"}, {u"and"}, {u"is", u"=", u"<>", u"<", u">", u"<=", u">="},
-        {u"&"}, {u"+", u"-"}, {u"mod"}, {u"\\"}, {u"*", u"/"},
+    // The left-associative binary operators, loosest level first. Not stands
+    // between And and the comparisons; unary minus is tighter than ^.
+    struct OperatorToken {
+        Keyword keyword;
+        Op op;
+        BinaryOp binary;
+    };
+    static constexpr size_t kLevels = 12;
+    static constexpr size_t kComparisonLevel = 5;
+    static constexpr size_t kPowerLevel = 11;
+    static constexpr OperatorToken kBinaryLevels[kLevels][7] = {
+        {{Keyword::Imp, Op::None, BinaryOp::Imp}},
+        {{Keyword::Eqv, Op::None, BinaryOp::Eqv}},
+        {{Keyword::Xor, Op::None, BinaryOp::Xor}},
+        {{Keyword::Or, Op::None, BinaryOp::Or}},
+        {{Keyword::And, Op::None, BinaryOp::And}},
+        {{Keyword::Is, Op::None, BinaryOp::Is},
+         {Keyword::None, Op::Equal, BinaryOp::Equal},
+         {Keyword::None, Op::NotEqual, BinaryOp::NotEqual},
+         {Keyword::None, Op::Less, BinaryOp::Less},
+         {Keyword::None, Op::Greater, BinaryOp::Greater},
+         {Keyword::None, Op::LessEqual, BinaryOp::LessEqual},
+         {Keyword::None, Op::GreaterEqual, BinaryOp::GreaterEqual}},
+        {{Keyword::None, Op::Ampersand, BinaryOp::Concat}},
+        {{Keyword::None, Op::Plus, BinaryOp::Add}, {Keyword::None, Op::Minus, BinaryOp::Subtract}},
+        {{Keyword::Mod, Op::None, BinaryOp::Mod}},
+        {{Keyword::None, Op::Backslash, BinaryOp::IntDivide}},
+        {{Keyword::None, Op::Star, BinaryOp::Multiply}, {Keyword::None, Op::Slash, BinaryOp::Divide}},
+        {{Keyword::None, Op::Caret, BinaryOp::Power}},
     };
 
     // The operator of the level that the next token is, if any.
-    bool binaryOperator(size_t level) const
+    bool binaryOperator(size_t level, BinaryOp& out) const
     {
         const Token& t = peek();
-        if (t.kind != TokenKind::Keyword && t.kind != TokenKind::Operator) return false;
-        for (std::u16string_view op : kBinaryLevels[level])
-            if (!op.empty() && t.text == op) return true;
+        for (const OperatorToken& entry : kBinaryLevels[level]) {
+            bool match = entry.keyword != Keyword::None
+                             ? t.kind == TokenKind::Keyword && t.keyword == entry.keyword
+                             : entry.op != Op::None && t.kind == TokenKind::Operator && t.op == entry.op;
+            if (match) {
+                out = entry.binary;
+                return true;
+            }
+        }
         return false;
     }
 
     ExprPtr operandOf(size_t level)
     {
-        if (level + 1 == kLevels) return negation();
+        if (level == kPowerLevel) return signedOperand();
         if (level + 1 == kComparisonLevel) return notLevel();
         return binaryLevel(level + 1);
     }
@@ -494,83 +889,59 @@ private:
     ExprPtr binaryLevel(size_t level)
     {
         ExprPtr left = operandOf(level);
-        while (binaryOperator(level)) {
+        BinaryOp op;
+        while (binaryOperator(level, op)) {
             Place at = here();
-            std::u16string op = next().text;
-            left = binary(std::move(op), std::move(left), operandOf(level), at);
+            next();
+            left = binary(op, std::move(left), operandOf(level), at);
         }
         return left;
     }
 
     ExprPtr notLevel()
     {
-        if (isKeyword(u"not")) {
+        if (is(Keyword::Not) && peek().kind == TokenKind::Keyword) {
             Place at = here();
             next();
             Nested guard(*this);
-            return unary(u"not", notLevel(), at);
+            return unary(UnaryOp::Not, notLevel(), at);
         }
         return binaryLevel(kComparisonLevel);
     }
 
-    ExprPtr negation()
+    // Unary minus and plus bind tightest: -3 ^ 2 is 9, 2 ^ -1 is 0.5.
+    ExprPtr signedOperand()
     {
         Place at = here();
-        if (acceptOperator(u"-")) {
+        if (acceptOp(Op::Minus)) {
             Nested guard(*this);
-            return unary(u"-", negation(), at);
+            return unary(UnaryOp::Negate, signedOperand(), at);
         }
-        if (acceptOperator(u"+")) {
+        if (acceptOp(Op::Plus)) {
             Nested guard(*this);
-            return negation();
+            return signedOperand();
         }
-        return power();
-    }
-
-    // ^ binds tighter than unary minus on its left (-2 ^ 2 is -4) and takes a
-    // signed operand on its right (2 ^ -1); it groups from the left.
-    ExprPtr power()
-    {
-        ExprPtr left = postfix();
-        while (isOperator(u"^")) {
-            Place at = here();
-            next();
-            Place rightAt = here();
-            ExprPtr right;
-            if (acceptOperator(u"-"))
-                right = unary(u"-", postfix(), rightAt);
-            else
-                right = postfix();
-            left = binary(u"^", std::move(left), std::move(right), at);
-        }
-        return left;
+        return postfix();
     }
 
     ExprPtr postfix()
     {
         ExprPtr e = primary();
         for (;;) {
-            if (isOperator(u".")) {
+            if (isOp(Op::Dot) && !peek().spaceBefore && e->kind != ExprKind::Literal && e->kind != ExprKind::New) {
                 next();
-                auto m = std::make_unique<Expr>();
-                m->kind = ExprKind::Member;
-                m->at = here();
+                ExprPtr m = node(ExprKind::Member, here());
                 m->name = identifier();
                 m->left = std::move(e);
                 measure(*m);
                 e = std::move(m);
-            } else if (isOperator(u"(") && (e->kind == ExprKind::Name || e->kind == ExprKind::Member)) {
+            } else if (isOp(Op::OpenParen) && (e->kind == ExprKind::Name || e->kind == ExprKind::Member ||
+                                               e->kind == ExprKind::Call || e->kind == ExprKind::Me)) {
                 size_t open = pos_;
                 next();
-                auto c = std::make_unique<Expr>();
-                c->kind = ExprKind::Call;
-                c->at = e->at;
-                if (!isOperator(u")")) {
-                    do {
-                        c->args.push_back(expression());
-                    } while (acceptOperator(u","));
-                }
-                expectOperator(u")", kErrExpectedCloseParen);
+                ExprPtr c = node(ExprKind::Call, e->at);
+                if (!isOp(Op::CloseParen)) arguments(c->args, [this] { return isOp(Op::CloseParen); });
+                expectOp(Op::CloseParen, kErrExpectedCloseParen);
                 lastParen_ = open; // after the arguments, so the outermost call's wins
                 c->left = std::move(e);
                 measure(*c);
@@ -583,42 +954,50 @@ private:
 
     ExprPtr primary()
     {
-        auto e = std::make_unique<Expr>();
-        e->at = here();
+        ExprPtr e = node(ExprKind::Literal, here());
         const Token& t = peek();
         switch (t.kind) {
         case TokenKind::Number:
-            e->kind = ExprKind::Literal;
-            e->value = next().number;
-            return e;
-        case TokenKind::String:
-            e->kind = ExprKind::Literal;
-            e->value = Value::string(next().text);
-            return e;
+        case TokenKind::Date: e->value = next().number; return e;
+        case TokenKind::String: e->value = Value::string(next().text); return e;
         case TokenKind::Identifier:
             e->kind = ExprKind::Name;
-            e->name = next().text;
+            e->name = nameOf(next().text);
             return e;
         case TokenKind::Keyword:
-            e->kind = ExprKind::Literal;
-            if (t.text == u"true") e->value = Value::boolean(true);
-            else if (t.text == u"false") e->value = Value::boolean(false);
-            else if (t.text == u"nothing") e->value = Value::nothing();
-            else if (t.text == u"empty") e->value = Value();
-            else if (t.text == u"null") e->value = Value::null();
-            else fail(kErrExpectedExpression);
+            switch (t.keyword) {
+            case Keyword::True: e->value = Value::boolean(true); break;
+            case Keyword::False: e->value = Value::boolean(false); break;
+            case Keyword::Nothing: e->value = Value::nothing(); break;
+            case Keyword::Empty: e->value = Value(); break;
+            case Keyword::Null: e->value = Value::null(); break;
+            case Keyword::Me: e->kind = ExprKind::Me; break;
+            case Keyword::New:
+                next();
+                e->kind = ExprKind::New;
+                e->name = identifier();
+                return e;
+            default: fail(kErrExpectedExpression);
+            }
             next();
             return e;
         case TokenKind::Operator:
-            if (t.text == u"(") {
+            if (t.op == Op::OpenParen) {
                 next();
                 ExprPtr inner = expression();
-                expectOperator(u")", kErrExpectedCloseParen);
+                expectOp(Op::CloseParen, kErrExpectedCloseParen);
                 return paren(std::move(inner));
             }
+            if (t.op == Op::Dot) {
+                // .name inside With: a member of the With block's object.
+                next();
+                e->kind = ExprKind::Member;
+                e->at = here();
+                e->name = identifier();
+                return e;
+            }
             break;
-        default:
-            break;
+        default: break;
         }
         fail(kErrExpectedExpression);
     }
@@ -627,8 +1006,7 @@ private:
     size_t pos_ = 0;
     size_t lastParen_ = SIZE_MAX;
     Program* program_ = nullptr;
-    Procedure* procedure_ = nullptr;
-    int depth_ = 0;
+    Scope scope_;
     int nesting_ = 0;
     int forDepth_ = 0;
     int doDepth_ = 0;
@@ -640,5 +1018,7 @@ Program parseProgram(std::u16string_view source, bool serverPage)
 {
     return Parser(tokenize(source, serverPage)).program();
 }
+
+ExprPtr parseExpression(std::u16string_view source) { return Parser(tokenize(source, false)).lone(); }
 
 } // namespace host

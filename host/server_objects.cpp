@@ -1,4 +1,4 @@
-// Server, Response, Request and Err.
+// Server, Response and Request.
 #include "host/server_objects.h"
 
 #include "host/script_error.h"
@@ -73,55 +73,6 @@ private:
     PageServices& services_;
 };
 
-class ErrObject : public ScriptObject {
-public:
-    explicit ErrObject(ErrState& state) : state_(state) {}
-    std::u16string typeName() const override { return u"ErrObject"; }
-    Value invoke(const std::u16string& name, InvokeKind kind, std::vector<Argument>& args) override
-    {
-        std::u16string member = foldCase(name);
-        if (kind == InvokeKind::Put) {
-            const Value& v = args.back().value;
-            if (args.size() != 1) throw scriptError(kErrWrongArgumentCount, toUtf8(name));
-            if (member == u"number" || member.empty()) state_.number = v.toLong();
-            else if (member == u"description") state_.description = v.toString();
-            else if (member == u"source") state_.source = v.toString();
-            else noMember(name);
-            return Value();
-        }
-        if (member == u"number" || member.empty()) {
-            expectArgs(args, 0, name);
-            return Value::longValue(state_.number);
-        }
-        if (member == u"description") {
-            expectArgs(args, 0, name);
-            return Value::string(state_.description);
-        }
-        if (member == u"source") {
-            expectArgs(args, 0, name);
-            return Value::string(state_.source);
-        }
-        if (member == u"clear") {
-            expectArgs(args, 0, name);
-            state_.clear();
-            return Value();
-        }
-        if (member == u"raise") {
-            if (args.empty() || args.size() > 3) throw scriptError(kErrWrongArgumentCount, toUtf8(name));
-            int32_t number = args[0].value.toLong();
-            std::string description =
-                args.size() > 2 ? toUtf8(args[2].value.toString()) : errorText(number & 0xFFFF);
-            ScriptError e(number, description);
-            if (args.size() > 1) e.source = toUtf8(args[1].value.toString());
-            throw e;
-        }
-        noMember(name);
-    }
-
-private:
-    ErrState& state_;
-};
-
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -187,6 +138,5 @@ std::u16string queryValue(const std::string& query, const std::u16string& name, 
 std::shared_ptr<ScriptObject> makeServerObject(PageServices& services) { return std::make_shared<ServerObject>(services); }
 std::shared_ptr<ScriptObject> makeResponseObject(PageServices& services) { return std::make_shared<ResponseObject>(services); }
 std::shared_ptr<ScriptObject> makeRequestObject(PageServices& services) { return std::make_shared<RequestObject>(services); }
-std::shared_ptr<ScriptObject> makeErrObject(ErrState& state) { return std::make_shared<ErrObject>(state); }
 
 } // namespace host

@@ -34,4 +34,66 @@ KANVO_LAYOUT_ASSERT(offsetof(SAFEARRAY, rgsabound) == offsetof(SAFEARRAY, pvData
                     "SAFEARRAY's bounds after the data pointer");
 #undef KANVO_LAYOUT_ASSERT
 
+/* ---- what the runtime has beyond the public header --------------------- */
+
+/* The member of a collection that gives its enumerator (IEnumVARIANT). */
+#define DISPID_NEWENUM ((DISPID)-4)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+extern KANVO_EXPORT const IID IID_IEnumVARIANT; /* {00020404-0000-0000-C000-000000000046} */
+#ifdef __cplusplus
+}
+#endif
+
+#if defined(__cplusplus) && !defined(CINTERFACE)
+/* What an automation collection's _NewEnum gives: its items one after another. */
+struct IEnumVARIANT : IUnknown {
+    virtual HRESULT Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) = 0;
+    virtual HRESULT Skip(ULONG celt) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumVARIANT** ppEnum) = 0;
+};
+#else
+typedef struct IEnumVARIANT IEnumVARIANT;
+typedef struct IEnumVARIANTVtbl {
+    HRESULT (*QueryInterface)(IEnumVARIANT* self, REFIID riid, void** object);
+    ULONG (*AddRef)(IEnumVARIANT* self);
+    ULONG (*Release)(IEnumVARIANT* self);
+    HRESULT (*Next)(IEnumVARIANT* self, ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched);
+    HRESULT (*Skip)(IEnumVARIANT* self, ULONG celt);
+    HRESULT (*Reset)(IEnumVARIANT* self);
+    HRESULT (*Clone)(IEnumVARIANT* self, IEnumVARIANT** ppEnum);
+} IEnumVARIANTVtbl;
+struct IEnumVARIANT { const IEnumVARIANTVtbl* lpVtbl; };
+#endif
+
+/* SAFEARRAY services (not exported from libkanvo.so). Indexes (rgIndices)
+ * come one per dimension, left-most dimension first, as the bounds given to
+ * SafeArrayCreate do; nDim counts from 1, the left-most dimension. Element
+ * access copies strings, variants and interfaces as a VARIANT would. Memory
+ * comes from the C library's allocator. */
+KANVO_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabound);
+KANVO_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
+KANVO_API HRESULT SafeArrayAllocDescriptor(UINT cDims, SAFEARRAY** ppsaOut);
+KANVO_API HRESULT SafeArrayAllocData(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayDestroyData(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayDestroyDescriptor(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
+KANVO_API UINT SafeArrayGetDim(SAFEARRAY* psa);
+KANVO_API UINT SafeArrayGetElemsize(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
+KANVO_API HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound);
+KANVO_API HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
+KANVO_API HRESULT SafeArrayLock(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayUnlock(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
+KANVO_API HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
+KANVO_API HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, const LONG* rgIndices, void** ppvData);
+KANVO_API HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv);
+KANVO_API HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv);
+KANVO_API HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
+KANVO_API HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew);
+
 #endif

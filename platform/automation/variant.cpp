@@ -1,6 +1,6 @@
 /*
  * VARIANT life cycle: initialise, clear (freeing what the variant owns) and
- * copy (duplicating strings, adding references to interfaces). A variant
+ * copy (duplicating strings and arrays, adding references to interfaces). A variant
  * that holds a reference (VT_BYREF) owns nothing; its copy points at the
  * same place.
  */
@@ -19,6 +19,10 @@ HRESULT VariantClear(VARIANT* v)
 {
     if (!v) return E_INVALIDARG;
     if (!automation::isValidVariantType(v->vt)) return DISP_E_BADVARTYPE;
+    if ((v->vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY) {
+        HRESULT hr = SafeArrayDestroy(v->parray);
+        if (FAILED(hr)) return hr;
+    }
     switch (v->vt) {
     case VT_BSTR:
         SysFreeString(v->bstrVal);
@@ -48,6 +52,9 @@ HRESULT VariantCopy(VARIANT* destination, const VARIANT* source)
         if (!copy.bstrVal) return E_OUTOFMEMORY;
     } else if ((source->vt == VT_DISPATCH || source->vt == VT_UNKNOWN) && source->punkVal) {
         source->punkVal->AddRef();
+    } else if ((source->vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY && source->parray) {
+        hr = SafeArrayCopy(source->parray, &copy.parray);
+        if (FAILED(hr)) return hr;
     }
     *destination = copy;
     return S_OK;

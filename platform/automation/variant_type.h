@@ -1,8 +1,9 @@
 /*
  * Which variant types these services understand. A VARIANT holds one of the
  * scalar types, a string or an interface by value, or a pointer to one of
- * them (VT_BYREF, where VT_VARIANT is allowed too); arrays and records are
- * not supported.
+ * them (VT_BYREF, where VT_VARIANT is allowed too), or a SAFEARRAY of a
+ * scalar type or of VARIANTs (VT_ARRAY), by value or by reference; records
+ * are not supported.
  */
 #pragma once
 
@@ -27,6 +28,11 @@ inline bool isScalarType(VARTYPE vt)
 // reference (VT_BYREF with VT_EMPTY or VT_NULL is meaningless and refused).
 inline bool isValidVariantType(VARTYPE vt)
 {
+    if (vt & VT_ARRAY) {
+        VARTYPE element = vt & VT_TYPEMASK;
+        return (vt & ~(VT_ARRAY | VT_BYREF | VT_TYPEMASK)) == 0 &&
+               (element == VT_VARIANT || (isScalarType(element) && element != VT_EMPTY && element != VT_NULL));
+    }
     if (vt & VT_BYREF) {
         VARTYPE base = vt & ~VT_BYREF;
         return base == VT_VARIANT || (isScalarType(base) && base != VT_EMPTY && base != VT_NULL);

@@ -68,7 +68,7 @@ TEST(Variant, UnknownTypesAreRefusedAndLeftAlone)
     VARIANT odd, copy;
     VariantInit(&odd);
     VariantInit(&copy);
-    for (VARTYPE vt : {VARTYPE(VT_ARRAY | VT_I4), VARTYPE(0x0FFF), VARTYPE(VT_VARIANT), VARTYPE(VT_BYREF | VT_EMPTY)}) {
+    for (VARTYPE vt : {VARTYPE(VT_ARRAY | VT_EMPTY), VARTYPE(0x0FFF), VARTYPE(VT_VARIANT), VARTYPE(VT_BYREF | VT_EMPTY)}) {
         odd.vt = vt;
         EXPECT_EQ(VariantCopy(&copy, &odd), DISP_E_BADVARTYPE) << vt;
         EXPECT_EQ(VariantClear(&odd), DISP_E_BADVARTYPE) << vt;

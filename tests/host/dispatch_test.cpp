@@ -10,11 +10,58 @@
 
 namespace {
 
-enum : DISPID { kEcho = 1, kDescribe, kWriteBack, kFailPicture, kFailOther, kProp, kFlags, kMakeChild, kFailPlain };
+enum : DISPID {
+    kEcho = 1, kDescribe, kWriteBack, kFailPicture, kFailOther, kProp, kFlags, kMakeChild, kFailPlain, kGrid
+};
+
+// An enumerator over the numbers from..to, as a collection's _NewEnum gives one.
+class CountingEnum final : public IEnumVARIANT {
+public:
+    CountingEnum(int from, int to) : next_(from), to_(to) {}
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        if (riid == IID_IUnknown || riid == IID_IEnumVARIANT) {
+            *object = static_cast<IEnumVARIANT*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT Next(ULONG celt, VARIANT* out, ULONG* fetched) override
+    {
+        ULONG n = 0;
+        for (; n < celt && next_ <= to_; ++n) {
+            out[n].vt = VT_I4;
+            out[n].lVal = next_++;
+        }
+        if (fetched) *fetched = n;
+        return n == celt ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(ULONG celt) override
+    {
+        next_ += int(celt);
+        return S_OK;
+    }
+    HRESULT Reset() override { return E_NOTIMPL; }
+    HRESULT Clone(IEnumVARIANT**) override { return E_NOTIMPL; }
+
+private:
+    ULONG refs_ = 1;
+    int next_, to_;
+};
 
 std::u16string vtName(VARTYPE vt)
 {
     std::u16string s = (vt & VT_BYREF) ? u"ref:" : u"";
+    if (vt & VT_ARRAY) s += u"array:";
     switch (vt & VT_TYPEMASK) {
     case VT_I2: return s + u"I2";
     case VT_I4: return s + u"I4";
@@ -66,7 +113,7 @@ public:
         static const std::pair<const char16_t*, DISPID> kNames[] = {
             {u"echo", kEcho}, {u"describe", kDescribe}, {u"writeback", kWriteBack}, {u"failpicture", kFailPicture},
             {u"failother", kFailOther}, {u"prop", kProp}, {u"flags", kFlags}, {u"makechild", kMakeChild},
-            {u"failplain", kFailPlain}};
+            {u"failplain", kFailPlain}, {u"grid", kGrid}};
         std::u16string name = host::foldCase(names[0]);
         for (auto& [n, id] : kNames) {
             if (name == n) {
@@ -125,6 +172,24 @@ public:
             result->vt = VT_I4;
             result->lVal = flags;
             return S_OK;
+        case DISPID_NEWENUM:
+            result->vt = VT_UNKNOWN;
+            result->punkVal = new CountingEnum(3, 5);
+            return S_OK;
+        case kGrid: {
+            // A 2 x 3 array of Longs from 1 To 2 and 5 To 7, each holding 10 * i + j.
+            SAFEARRAYBOUND bounds[2] = {{2, 1}, {3, 5}};
+            SAFEARRAY* psa = SafeArrayCreate(VT_I4, 2, bounds);
+            for (LONG i = 1; i <= 2; ++i)
+                for (LONG j = 5; j <= 7; ++j) {
+                    LONG at[2] = {i, j};
+                    int32_t v = 10 * i + j;
+                    SafeArrayPutElement(psa, at, &v);
+                }
+            result->vt = VT_ARRAY | VT_I4;
+            result->parray = psa;
+            return S_OK;
+        }
         case kMakeChild:
             AddRef();
             result->vt = VT_DISPATCH;
@@ -198,6 +263,22 @@ TEST_F(DispatchTest, ErrorsOfTheComponent)
               "|p.vbs:2:3: error 438: Object doesn't support this property or method: 'Missing'");
     EXPECT_EQ(run("Set o = CreateObject(\"Fake.Object\")\nx = o.Echo(1, 2)"),
               "|p.vbs:2:7: error 450: Wrong number of arguments or invalid property assignment: 'Echo'");
+}
+
+TEST_F(DispatchTest, ArraysGoAsSafeArraysAndComeBackWithTheirBounds)
+{
+    EXPECT_EQ(run("Set o = CreateObject(\"Fake.Object\")\nDim m(1, 2)\nm(1, 2) = \"x\": m(0, 1) = 5\n"
+                  "b = o.Echo(m)\nResponse.Write UBound(b, 1) & UBound(b, 2) & b(1, 2) & b(0, 1) & \"|\"\n"
+                  "Response.Write o.Describe(Array(1, 2))\n"
+                  "g = o.Grid\nResponse.Write \"|\" & LBound(g, 1) & UBound(g, 1) & LBound(g, 2) & UBound(g, 2) & \" \" & "
+                  "g(2, 6) & \" \" & TypeName(g(1, 5))"),
+              "12x5|array:VARIANT |1257 26 Long");
+}
+
+TEST_F(DispatchTest, ForEachWalksTheNewEnum)
+{
+    EXPECT_EQ(run("Set o = CreateObject(\"Fake.Object\")\nFor Each n In o\nResponse.Write n\nNext"), "345");
+    EXPECT_EQ(fake.refs, 1u);
 }
 
 TEST_F(DispatchTest, ObjectsComeBackAsObjectsAndAreReleased)

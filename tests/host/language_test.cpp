@@ -37,8 +37,8 @@ const ScriptCase kArithmetic[] = {
     {"division_gives_double", W("7 / 2") W("TypeName(4 / 2)"), "3.5|Double|"},
     {"integer_division_and_mod", W("7 \\ 2") W("-7 \\ 2") W("7 Mod 3") W("-7 Mod 3") W("7.5 \\ 2"),
      "3|-3|1|-1|4|"},
-    {"power_and_precedence", W("2 ^ 3 ^ 2") W("-2 ^ 2") W("2 ^ -1") W("1 + 2 * 3") W("(1 + 2) * 3"),
-     "64|-4|0.5|7|9|"},
+    {"power_and_precedence", W("2 ^ 3 ^ 2") W("-2 ^ 2") W("-3 ^ 2") W("2 ^ -1") W("1 + 2 * 3") W("(1 + 2) * 3"),
+     "64|4|9|0.5|7|9|"},
     {"precedence_of_every_level",
      W("True Or False Xor True") W("False And True Or True") W("Not 1 = 2 And 3 = 3") W("1 & 2 = 12") W("1 + 2 & 3")
          W("5 - 3 Mod 2") W("7 Mod 4 \\ 2") W("2 * 3 \\ 4") W("-3 * 2") W("Nothing Is Nothing = True"),
@@ -196,8 +196,8 @@ const ScriptCase kSyntaxErrors[] = {
     {"expected_expression", "x = ", "|t.vbs:1:5: error 1023: Expected expression"},
     {"end_of_statement", "x = 1 2", "|t.vbs:1:7: error 1025: Expected end of statement"},
     {"exit_outside_loop", "Exit For", "|t.vbs:1:6: error 1039: Invalid 'exit' statement"},
-    {"sub_inside_block", "If 1 Then\nSub S()\nEnd Sub\nEnd If", "|t.vbs:2:1: error 1024: Expected statement"},
-    {"name_redefined", "Sub S()\nEnd Sub\nSub s()\nEnd Sub", "|t.vbs:3:1: error 1041: Name redefined: 's'"},
+    {"sub_inside_sub", "Sub T()\nSub S()\nEnd Sub\nEnd Sub", "|t.vbs:2:1: error 1024: Expected statement"},
+    {"name_redefined", "Dim s\nDim t, S", "|t.vbs:2:8: error 1041: Name redefined: 'S'"},
     {"too_deep", "x = ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
                  "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
                  "((((((((((((((((((((((1",
