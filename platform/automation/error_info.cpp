@@ -127,34 +127,3 @@ HRESULT GetErrorInfo(ULONG /*reserved*/, IErrorInfo** info)
     threadError.info = nullptr;
     return *info ? S_OK : S_FALSE;
 }
-
-HRESULT raiseError(HRESULT code, std::u16string_view description, std::u16string_view source)
-{
-    ICreateErrorInfo* creator = nullptr;
-    IErrorInfo* info = nullptr;
-    try {
-        std::u16string sourceText(source);
-        std::u16string descriptionText(description);
-        if (SUCCEEDED(CreateErrorInfo(&creator)) &&
-            SUCCEEDED(creator->SetSource(sourceText.data())) &&
-            SUCCEEDED(creator->SetDescription(descriptionText.data())))
-            creator->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info));
-    } catch (const std::bad_alloc&) {
-        info = nullptr;
-    }
-    SetErrorInfo(0, info);
-    if (info) info->Release();
-    if (creator) creator->Release();
-    return code;
-}
-
-HRESULT raiseByteError(HRESULT code, std::string_view description, std::u16string_view source)
-{
-    std::u16string text;
-    try {
-        for (unsigned char c : description) text += static_cast<char16_t>(c);
-    } catch (const std::bad_alloc&) {
-        text.clear();
-    }
-    return raiseError(code, text, source);
-}

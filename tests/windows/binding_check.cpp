@@ -6,22 +6,13 @@
 // error a script would see. One line per failed check; the exit status is
 // the number of failures.
 #include <cstdio>
+
+#include "tests/windows/check.h"
 #include <string>
 
 #include "component/binding/entries.h"
 
 namespace {
-
-int checks = 0;
-int failures = 0;
-
-void check(bool holds, const char* what)
-{
-    ++checks;
-    if (holds) return;
-    std::printf("FAILED: %s\n", what);
-    ++failures;
-}
 
 uint32_t pixelAt(const SurfacePixels& s, int x, int y)
 {
@@ -151,7 +142,5 @@ int main(int argc, char** argv)
     failuresRaiseTheScriptsErrors();
     convertersThroughTheTable(argc > 1 ? argv[1] : ".");
     CoUninitialize();
-    if (failures) std::printf("binding_check: %d of %d checks failed\n", failures, checks);
-    else std::printf("binding_check: all %d checks hold\n", checks);
-    return failures;
+    return reportChecks("binding_check");
 }

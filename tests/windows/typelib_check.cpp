@@ -10,6 +10,8 @@
 #include <oleauto.h>
 
 #include <cstdio>
+
+#include "tests/windows/check.h"
 #include <cstring>
 #include <cwchar>
 #include <initializer_list>
@@ -17,17 +19,6 @@
 #include "kanvo/kanvo.h"
 
 namespace {
-
-int checks = 0;
-int failures = 0;
-
-void check(bool holds, const char* what)
-{
-    ++checks;
-    if (holds) return;
-    std::printf("FAILED: %s\n", what);
-    ++failures;
-}
 
 const GUID kLibid = KANVO_LIBID_INIT;
 const GUID kClsid = KANVO_CLSID_INIT;
@@ -234,7 +225,5 @@ int main()
     checkIdentifierResource();
     checkVersionBlock(path);
     CoUninitialize();
-    if (failures) std::printf("typelib_check: %d of %d checks failed\n", failures, checks);
-    else std::printf("typelib_check: all %d checks hold\n", checks);
-    return failures;
+    return reportChecks("typelib_check");
 }

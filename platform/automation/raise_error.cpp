@@ -1,21 +1,22 @@
 /*
- * platform/automation/error_info.h on Windows: the error information is the
- * system's (CreateErrorInfo, SetErrorInfo), filled with Kanvo's text.
+ * raiseError and raiseByteError (error_info.h), over the runtime's error
+ * information services: our own on Linux, the system's on Windows.
  */
-#include "platform/automation/error_info.h"
-
 #include <new>
+#include <string>
 
-#include "platform/windows/wide_text.h"
+#include "platform/automation/error_info.h"
+#include "platform/automation/ole_text.h"
 
 HRESULT raiseError(HRESULT code, std::u16string_view description, std::u16string_view source)
 {
     ICreateErrorInfo* creator = nullptr;
     IErrorInfo* info = nullptr;
     try {
-        std::wstring sourceText = systemText(source);
-        std::wstring descriptionText = systemText(description);
-        if (SUCCEEDED(CreateErrorInfo(&creator)) && SUCCEEDED(creator->SetSource(sourceText.data())) &&
+        std::basic_string<OLECHAR> sourceText = oleText(source);
+        std::basic_string<OLECHAR> descriptionText = oleText(description);
+        if (SUCCEEDED(CreateErrorInfo(&creator)) &&
+            SUCCEEDED(creator->SetSource(sourceText.data())) &&
             SUCCEEDED(creator->SetDescription(descriptionText.data())))
             creator->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info));
     } catch (const std::bad_alloc&) {
