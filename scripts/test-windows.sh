@@ -77,8 +77,12 @@ for preset in win64 win32; do
 
     # Wine's own prefix per architecture, made once.
     export WINEPREFIX=$PWD/build-$preset/wine
-    [ -f "$WINEPREFIX/system.reg" ] || WINEARCH=$wineArch wineboot -i >/dev/null 2>&1
-    wineserver -p
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        WINEARCH=$wineArch wineboot -i >/dev/null 2>&1
+        wineserver -w # the new prefix is written when its server ends
+    fi
+    # One server for the stage's programs (an already running one serves too).
+    wineserver -p 2>/dev/null || true
     mkdir -p "$work/$preset"
     wine "$bin/corpus_run.exe" "$work/list" "$work/$preset" >"$work/$preset.out" 2>"$work/$preset.err" || status=1
     # The C runtime writes text mode's CR LF; the lines are what count.
