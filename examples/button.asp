@@ -4,10 +4,8 @@
 ' rounded button of that width plus padding is drawn, centred on the strip,
 ' and the label written on it. ?label=... changes the text.
 Option Explicit
-Dim kanvo, label, face, size, textWidth, textHeight, padding, buttonWidth, bx, outDir
+Dim kanvo, label, face, size, textWidth, textHeight, padding, buttonWidth, bx
 
-outDir = Request.QueryString("out")
-If outDir = "" Then outDir = Server.MapPath("out")
 label = Request.QueryString("label")
 If label = "" Then label = "Buy now"
 face = "Arial"
@@ -25,7 +23,7 @@ kanvo.kanvDrawRRect bx, 4, bx + buttonWidth, 44, 16, 16, RGB(20, 60, 140), RGB(4
 kanvo.kanvSetTextMode 1
 kanvo.kanvSetTextColor RGB(255, 255, 255)
 kanvo.kanvDrawText label, face, size, 0, 0, 0, bx + padding, (48 - textHeight) \ 2, 0
-kanvo.kanvSaveImage outDir & "/button.jpg"
+kanvo.kanvSaveImage Server.MapPath("out/button.jpg")
 kanvo.kanvClearBuffer
-%><a href="#"><img src="<%= outDir %>/button.jpg" alt="<%= label %>"></a>
+%><a href="#"><img src="out/button.jpg" alt="<%= Server.HTMLEncode(label) %>"></a>
 <!-- label <%= textWidth %>x<%= textHeight %>, button <%= buttonWidth %> wide at <%= bx %> -->

@@ -4,10 +4,8 @@
 ' keep it in a file) drawn as six digits on small rounded tiles, published
 ' as GIF.
 Option Explicit
-Dim kanvo, hits, digits, i, x, outDir
+Dim kanvo, hits, digits, i, x
 
-outDir = Request.QueryString("out")
-If outDir = "" Then outDir = Server.MapPath("out")
 hits = Request.QueryString("hits")
 If Not IsNumeric(hits) Then hits = 1234
 hits = Int(CDbl(hits)) + 1
@@ -25,6 +23,6 @@ For i = 1 To 6
     kanvo.kanvDrawRRect x, 3, x + 21, 30, 6, 6, RGB(90, 90, 90), RGB(0, 0, 0), 0
     kanvo.kanvDrawText Mid(digits, i, 1), "Courier New", 22, 0, 0, 0, x + 4, 4, 0
 Next
-kanvo.kanvSaveImage outDir & "/counter.gif"
+kanvo.kanvSaveImage Server.MapPath("out/counter.gif")
 kanvo.kanvClearBuffer
-%><p>You are visitor number <img src="<%= outDir %>/counter.gif" alt="<%= hits %>"></p>
+%><p>You are visitor number <img src="out/counter.gif" alt="<%= hits %>"></p>

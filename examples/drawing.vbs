@@ -3,9 +3,8 @@
 '   a red box (4,4)-(28,20), a green box framed in blue (32,8)-(60,40), a
 '   black frame (6,24)-(26,42) flood-filled yellow inside, and a black line
 '   along row 46 from x = 0 to 63.
-' Run: kanvo run drawing.vbs [--query out=FOLDER]
-outDir = Request.QueryString("out")
-If outDir = "" Then outDir = Server.MapPath("out")
+' Run: kanvo run drawing.vbs (the GIF goes to out/ beside it)
+outDir = Server.MapPath("out")
 
 Set k = CreateObject("Kanvo.ctlKanvo")
 k.kanvLoadImage Server.MapPath("img/canvas.gif")

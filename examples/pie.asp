@@ -4,11 +4,9 @@
 ' o'clock, each labelled outside the pie beside its middle; labels on the
 ' left are measured so that they end at the pie. Published as GIF.
 Option Explicit
-Dim kanvo, cx, cy, radius, start, outDir
+Dim kanvo, cx, cy, radius, start
 Dim pi
 
-outDir = Request.QueryString("out")
-If outDir = "" Then outDir = Server.MapPath("out")
 pi = 4 * Atn(1)
 cx = 160: cy = 100: radius = 70
 start = 0
@@ -20,7 +18,7 @@ Slice "Rent 40%", 40, RGB(220, 60, 60)
 Slice "Food 25%", 25, RGB(60, 160, 60)
 Slice "Travel 20%", 20, RGB(60, 90, 220)
 Slice "Other 15%", 15, RGB(240, 190, 40)
-kanvo.kanvSaveImage outDir & "/pie.gif"
+kanvo.kanvSaveImage Server.MapPath("out/pie.gif")
 kanvo.kanvClearBuffer
 
 ' Draws the next slice of share percent and its label.
@@ -42,4 +40,4 @@ Sub Slice(label, share, fill)
     Response.Write label & " at " & CInt(lx) & "," & CInt(ly) & vbCrLf
     start = start + share
 End Sub
-%>
+%><p><img src="out/pie.gif" alt="a pie chart with four slices"></p>

@@ -7,10 +7,8 @@
 ' result is published as a JPEG at quality 90 (kanvJpegQuality).
 ' ?text=... changes the mark.
 Option Explicit
-Dim kanvo, mark, face, size, photoWidth, photoHeight, markWidth, markHeight, bandTop, band, outDir
+Dim kanvo, mark, face, size, photoWidth, photoHeight, markWidth, markHeight, bandTop, band
 
-outDir = Request.QueryString("out")
-If outDir = "" Then outDir = Server.MapPath("out")
 mark = Request.QueryString("text")
 If mark = "" Then mark = "(c) Kanvo photos"
 face = "Arial"
@@ -32,7 +30,7 @@ kanvo.kanvSetTextColor RGB(255, 214, 64)
 kanvo.kanvDrawText mark, face, size, 0, 0, 0, photoWidth - markWidth - 10, bandTop + 4, 0
 
 kanvo.kanvJpegQuality = 90
-kanvo.kanvSaveImage outDir & "/watermark.jpg"
+kanvo.kanvSaveImage Server.MapPath("out/watermark.jpg")
 kanvo.kanvClearBuffer
-%><img src="<%= outDir %>/watermark.jpg" width="<%= photoWidth %>" height="<%= photoHeight %>" alt="<%= mark %>">
+%><img src="out/watermark.jpg" width="<%= photoWidth %>" height="<%= photoHeight %>" alt="<%= Server.HTMLEncode(mark) %>">
 <!-- photo <%= photoWidth %>x<%= photoHeight %>, mark <%= markWidth %>x<%= markHeight %> from y <%= bandTop %> -->

@@ -9,11 +9,6 @@ namespace {
 // What an argument left out (f(1, , 3)) is, as automation passes it.
 constexpr int32_t kMissingArgument = int32_t(0x80020004); // DISP_E_PARAMNOTFOUND
 
-// Built-ins that look at an object itself, not at its default value.
-bool keepsObjects(const std::u16string& folded)
-{
-    return folded == u"isobject" || folded == u"typename" || folded == u"vartype";
-}
 
 } // namespace
 
@@ -124,7 +119,7 @@ Value Interpreter::callName(const Expr& target, const std::vector<ExprPtr>& args
     auto proc = procedures_.find(folded);
     if (proc != procedures_.end()) return callScriptProcedure(*proc->second, args, nullptr);
     if (isIntrinsic(folded)) return callIntrinsic(folded, args, target.name);
-    if (isBuiltinFunction(folded)) return callBuiltin(folded, valueArguments(args, keepsObjects(folded)), random_);
+    if (isBuiltinFunction(folded)) return callBuiltin(folded, valueArguments(args, builtinTakesObjects(folded)), random_);
     Value object;
     if (pageObject(folded, object)) {
         if (args.empty() && kind == InvokeKind::Get) return object;

@@ -86,6 +86,8 @@ Value Interpreter::newInstance(const Expr& e)
 {
     auto it = classes_.find(e.name.folded);
     if (it == classes_.end()) {
+        // The host's own classes (RegExp) when the script defines none of that name.
+        if (auto builtin = createBuiltinClass(e.name.folded)) return Value::object(std::move(builtin));
         ScriptError error = scriptError(kErrClassNotDefined, toUtf8(e.name.text));
         placeError(error, e.at);
         throw error;

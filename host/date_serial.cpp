@@ -75,8 +75,9 @@ std::string formatSerial(double serial)
     CivilTime t = civilFromSerial(serial);
     char text[64];
     std::string out;
+    // The zero day alone reads as midnight.
     bool hasDate = std::trunc(serial) != 0;
-    bool hasTime = serial != std::trunc(serial);
+    bool hasTime = serial != std::trunc(serial) || !hasDate;
     if (hasDate || !hasTime) {
         std::snprintf(text, sizeof text, "%d/%d/%d", t.month, t.day, t.year);
         out = text;

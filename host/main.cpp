@@ -1,6 +1,9 @@
 /*
  * kanvo: the script host's command line.
- *   kanvo run PAGE [--out FILE] [--query 'a=1&b=two']
+ *   kanvo run PAGE [--out FILE] [--query 'a=1&b=two'] [--form 'c=3']
+ *   kanvo serve ROOT [--listen ADDRESS:PORT] [--threads N] [--access-log FILE]
+ *               [--error-log FILE] [--errors detailed|generic]
+ *               [--idle-timeout SECONDS] [--max-connections N]
  *   kanvo register | unregister
  *   kanvo --version
  * A page's output goes to standard output or FILE; an error is reported on
@@ -8,6 +11,8 @@
  * program exits with 1. Usage errors exit with 2.
  */
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,11 +21,15 @@
 
 #include "host/object_factory.h"
 #include "host/page_runner.h"
+#include "server/page_server.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: kanvo run PAGE [--out FILE] [--query 'a=1&b=two']\n"
+    "usage: kanvo run PAGE [--out FILE] [--query 'a=1&b=two'] [--form 'c=3']\n"
+    "       kanvo serve ROOT [--listen ADDRESS:PORT] [--threads N] [--access-log FILE]\n"
+    "                   [--error-log FILE] [--errors detailed|generic]\n"
+    "                   [--idle-timeout SECONDS] [--max-connections N]\n"
     "       kanvo register | unregister\n"
     "       kanvo --version\n";
 
@@ -86,8 +95,8 @@ int run(int argc, char** argv)
     std::string outPath;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
-        if ((arg == "--out" || arg == "--query") && i + 1 < argc) {
-            (arg == "--out" ? outPath : page.query) = argv[++i];
+        if ((arg == "--out" || arg == "--query" || arg == "--form") && i + 1 < argc) {
+            (arg == "--out" ? outPath : arg == "--query" ? page.query : page.form) = argv[++i];
         } else if (arg.rfind("--", 0) == 0 || !page.pagePath.empty()) {
             return usage();
         } else {
@@ -120,6 +129,83 @@ int run(int argc, char** argv)
     return result.exitCode;
 }
 
+// Serves until SIGTERM or SIGINT, then stops gracefully.
+int serve(int argc, char** argv)
+{
+    server::ServeOptions options;
+    std::string errors;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (arg == "--listen" && hasValue) {
+            std::string listen = argv[++i];
+            size_t colon = listen.rfind(':');
+            if (colon == std::string::npos) return usage();
+            options.address = listen.substr(0, colon);
+            if (options.address.size() > 1 && options.address.front() == '[' && options.address.back() == ']')
+                options.address = options.address.substr(1, options.address.size() - 2);
+            char* end = nullptr;
+            long port = std::strtol(listen.c_str() + colon + 1, &end, 10);
+            if (*end || port < 0 || port > 65535 || colon + 1 == listen.size()) return usage();
+            options.port = uint16_t(port);
+        } else if (arg == "--threads" && hasValue) {
+            char* end = nullptr;
+            long n = std::strtol(argv[++i], &end, 10);
+            if (*end || n < 1 || n > 1024) return usage();
+            options.threads = unsigned(n);
+        } else if ((arg == "--idle-timeout" || arg == "--max-connections") && hasValue) {
+            char* end = nullptr;
+            long n = std::strtol(argv[++i], &end, 10);
+            if (*end || n < 1 || n > 1000000) return usage();
+            (arg == "--idle-timeout" ? options.limits.idleSeconds : options.limits.connections) = unsigned(n);
+        } else if (arg == "--access-log" && hasValue) {
+            options.accessLog = argv[++i];
+        } else if (arg == "--error-log" && hasValue) {
+            options.errorLog = argv[++i];
+        } else if (arg == "--errors" && hasValue) {
+            errors = argv[++i];
+            if (errors != "detailed" && errors != "generic") return usage();
+        } else if (arg.rfind("--", 0) == 0 || !options.root.empty()) {
+            return usage();
+        } else {
+            options.root = arg;
+        }
+    }
+    if (options.root.empty()) return usage();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.root, ec)) {
+        std::fprintf(stderr, "kanvo: %s is not a folder\n", options.root.c_str());
+        return 2;
+    }
+    options.detailedErrors = errors.empty() ? server::isLoopback(options.address) : errors == "detailed";
+    host::ObjectFactory factory(host::componentBesideProgram());
+    options.createObject = [&factory](const std::u16string& progId) { return factory.create(progId); };
+
+    // The signals are taken by sigwait here, never by a worker thread.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    try {
+        server::PageServer pages(options);
+        pages.start();
+        std::fprintf(stderr, "kanvo: serving %s on http://%s:%u/ (%s errors)\n", options.root.c_str(),
+                     options.address.find(':') != std::string::npos ? ("[" + options.address + "]").c_str()
+                                                                    : options.address.c_str(),
+                     unsigned(pages.port()), options.detailedErrors ? "detailed" : "generic");
+        int signalNumber = 0;
+        sigwait(&stopSignals, &signalNumber);
+        std::fprintf(stderr, "kanvo: stopping (%s)\n", signalNumber == SIGTERM ? "SIGTERM" : "SIGINT");
+        pages.stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kanvo: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,6 +213,7 @@ int main(int argc, char** argv)
     if (argc < 2) return usage();
     std::string command = argv[1];
     if (command == "run") return run(argc, argv);
+    if (command == "serve") return serve(argc, argv);
     if (command == "register" && argc == 2) return registration(true);
     if (command == "unregister" && argc == 2) return registration(false);
     if (command == "--version" && argc == 2) return version();

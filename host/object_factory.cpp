@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include "host/builtins.h"
 #include "host/dispatch_object.h"
 #include "host/script_error.h"
 
@@ -48,6 +49,8 @@ std::shared_ptr<ScriptObject> ObjectFactory::create(const std::u16string& progId
     // The registry takes NUL-terminated names: a NUL inside would make
     // "Kanvo.ctlKanvo" & Chr(0) & "x" read as the name before it.
     if (progId.find(u'\0') != std::u16string::npos) throw scriptError(kErrCannotCreateObject, toUtf8(progId));
+    // The host's own objects (Scripting.Dictionary, VBScript.RegExp) come first.
+    if (auto object = createBuiltinObject(progId)) return object;
     CLSID clsid{};
     HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
     bool registered = SUCCEEDED(hr);

@@ -1,6 +1,7 @@
 /*
- * Creating objects by programmatic name, as CreateObject does: the name's
- * class through the registry (CLSIDFromProgID, CoCreateInstance). When
+ * Creating objects by programmatic name, as CreateObject does: the host's
+ * own objects (Scripting.Dictionary, VBScript.RegExp) by name, any other
+ * name's class through the registry (CLSIDFromProgID, CoCreateInstance). When
  * Kanvo.ctlKanvo is not registered, the component library given here
  * (normally the libkanvo.so beside the program) is loaded and asked for its
  * class object directly, so that pages run without a registration step.

@@ -1,12 +1,16 @@
-// Reading, parsing and running one page.
+// Reading, parsing and running one page, and holding its output.
 #include "host/page_runner.h"
+
+#include <strings.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "host/interpreter.h"
+#include "host/page_source.h"
 #include "host/parser.h"
 #include "host/server_objects.h"
+#include "platform/codepage/codepage.h"
 
 namespace host {
 namespace {
@@ -24,79 +28,288 @@ bool endsWithAsp(const std::string& path)
     return ext == ".asp";
 }
 
+// Text goes out in UTF-8 unless the page names an 8-bit charset.
+std::string encode(std::u16string_view text, const std::string& charset)
+{
+    for (const char* eight : {"windows-1252", "iso-8859-1", "latin1", "us-ascii"})
+        if (strcasecmp(charset.c_str(), eight) == 0) return codepage::toAnsi(text);
+    return toUtf8(text);
+}
+
+// The page's output: text waits in pending (16-bit units) until it is
+// encoded into body; body is passed on as Response.Buffer says.
+class Output {
+public:
+    Output(const PageRun& run, PageResponse& response, PageResult& result)
+        : run_(run), response_(response), result_(result)
+    {
+    }
+
+    void write(std::u16string_view text)
+    {
+        pending_.append(text);
+        if (pending_.size() >= 8192 || (!response_.buffer && run_.send)) pass(false);
+    }
+    void writeBytes(std::string_view bytes)
+    {
+        encodePending();
+        body_.append(bytes);
+        if (body_.size() >= 8192 || (!response_.buffer && run_.send)) pass(false);
+    }
+    void clear()
+    {
+        pending_.clear();
+        body_.clear();
+    }
+    // Response.Flush: what is held goes out now, headers first.
+    void flush()
+    {
+        encodePending();
+        if (run_.send) {
+            run_.send(response_, body_, false);
+            response_.headersSent = true;
+            body_.clear();
+        } else {
+            sinkOrKeep();
+        }
+    }
+    // The end of a page that ran to its end (or to Response.End).
+    void finish()
+    {
+        encodePending();
+        if (run_.send) {
+            run_.send(response_, body_, true);
+            response_.headersSent = true;
+            body_.clear();
+        } else {
+            sinkOrKeep();
+        }
+    }
+    // After an error: the server decides what becomes of what was held, so
+    // it is left in the result; `kanvo run` gets it as if the page had ended.
+    void fail()
+    {
+        encodePending();
+        if (run_.send) {
+            result_.output = std::move(body_);
+            body_.clear();
+        } else {
+            sinkOrKeep();
+        }
+    }
+
+private:
+    void encodePending()
+    {
+        if (pending_.empty()) return;
+        body_ += encode(pending_, response_.charset);
+        pending_.clear();
+    }
+    // Buffered output stays with the server's sink until the end or a
+    // Flush; `kanvo run` has no headers to wait for and passes it on.
+    void pass(bool)
+    {
+        encodePending();
+        if (run_.send) {
+            if (response_.buffer) return;
+            run_.send(response_, body_, false);
+            response_.headersSent = true;
+            body_.clear();
+        } else {
+            sinkOrKeep();
+        }
+    }
+    void sinkOrKeep()
+    {
+        if (run_.write) {
+            if (!body_.empty()) run_.write(body_);
+        } else {
+            result_.output += body_;
+        }
+        body_.clear();
+    }
+
+    const PageRun& run_;
+    PageResponse& response_;
+    PageResult& result_;
+    std::u16string pending_;
+    std::string body_;
+};
+
 } // namespace
+
+bool readPage(const std::string& path, std::string& text, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::error_code ec;
+    if (!file || std::filesystem::is_directory(path, ec)) {
+        error = path + ": cannot read the page";
+        return false;
+    }
+    text.clear();
+    char chunk[65536];
+    while (text.size() <= kMaxPageBytes && file.read(chunk, sizeof chunk).gcount() > 0)
+        text.append(chunk, size_t(file.gcount()));
+    if (text.size() > kMaxPageBytes) {
+        error = path + ": the page is larger than " + std::to_string(kMaxPageBytes) + " bytes";
+        return false;
+    }
+    return true;
+}
+
+static void reportError(PageResult& result, const std::string& pageName, const ScriptError& e)
+{
+    result.exitCode = 1;
+    result.error = report(pageName, e);
+    result.errorNumber = e.number;
+    result.errorLine = e.line;
+    result.errorColumn = e.column;
+    result.errorText = e.message();
+}
+
+ParsedPage parsePage(const std::string& source, bool serverPage, const std::string& pagePath,
+                     const std::string& pageName, const std::string& siteRoot, PageResult& result)
+{
+    ParsedPage page;
+    std::filesystem::path path(pagePath);
+    std::shared_ptr<PageSource> prepared;
+    try {
+        // Includes, server script blocks and the page's language first.
+        prepared = std::make_shared<PageSource>(source, serverPage, pageName, path,
+                                                siteRoot.empty() ? path.parent_path() : std::filesystem::path(siteRoot));
+        for (const std::filesystem::path& file : prepared->files()) page.files.push_back(file.string());
+        page.program = std::make_shared<const Program>(parseProgram(prepared->text(), serverPage));
+        page.source = prepared;
+    } catch (const PageError& e) {
+        page.program = nullptr;
+        reportError(result, e.file, e);
+    } catch (ScriptError& e) {
+        page.program = nullptr;
+        reportError(result, prepared ? prepared->locate(e) : pageName, e);
+    } catch (const std::bad_alloc&) {
+        result.exitCode = 1;
+        result.errorNumber = kErrOutOfMemory;
+        result.errorText = "Out of memory";
+        result.error = pageName + ": error 7: Out of memory";
+    }
+    return page;
+}
 
 PageResult runSource(const std::string& source, bool serverPage, const std::string& pageName,
                      const std::string& folder, const PageRun& run)
 {
+    PageResult parsed;
+    std::string pagePath = run.pagePath.empty() ? (std::filesystem::path(folder) / pageName).string() : run.pagePath;
+    ParsedPage page = parsePage(source, serverPage, pagePath, pageName, run.siteRoot, parsed);
+    if (!page.program) return parsed;
+    return runProgram(page, pageName, folder, run);
+}
+
+PageResult runProgram(const ParsedPage& parsed, const std::string& pageName, const std::string& folder,
+                      const PageRun& run)
+{
     PageResult result;
-    PageServices services;
-    services.pageFolder = folder;
-    services.query = run.query;
-    // Output is passed on in pieces, so a page that writes much never holds it all.
-    std::u16string pending;
-    auto flush = [&]() {
-        std::string bytes = toUtf8(pending);
-        pending.clear();
-        if (run.write) run.write(bytes);
-        else result.output += bytes;
-    };
-    services.write = [&](std::u16string_view text) {
-        pending.append(text);
-        if (pending.size() >= 8192) flush();
-    };
-    services.createObject = [&run](const std::u16string& progId) -> std::shared_ptr<ScriptObject> {
+    PageRequest ownRequest;
+    if (!run.request) {
+        ownRequest.query = run.query;
+        if (!run.form.empty()) {
+            ownRequest.method = "POST";
+            ownRequest.body = run.form;
+            ownRequest.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                                  {"Content-Length", std::to_string(run.form.size())}};
+        }
+        ownRequest.scriptName = "/" + std::filesystem::path(pageName).filename().string();
+        ownRequest.pathTranslated = (std::filesystem::path(folder) / std::filesystem::path(pageName).filename()).string();
+    }
+    const PageRequest& request = run.request ? *run.request : ownRequest;
+
+    Output output(run, result.response, result);
+    PageContext page;
+    page.pageFolder = folder;
+    page.siteRoot = run.siteRoot.empty() ? std::filesystem::path(folder) : std::filesystem::path(run.siteRoot);
+    page.scriptName = request.scriptName;
+    page.request = &request;
+    page.response = &result.response;
+    page.write = [&](std::u16string_view text) { output.write(text); };
+    page.writeBytes = [&](std::string_view bytes) { output.writeBytes(bytes); };
+    page.clear = [&] { output.clear(); };
+    page.flush = [&] { output.flush(); };
+    page.createObject = [&run](const std::u16string& progId) -> std::shared_ptr<ScriptObject> {
         if (!run.createObject) throw scriptError(kErrCannotCreateObject, toUtf8(progId));
         return run.createObject(progId);
     };
-    services.objects = {{u"server", makeServerObject(services)},
-                        {u"response", makeResponseObject(services)},
-                        {u"request", makeRequestObject(services)}};
-    try {
-        Program program = parseProgram(fromUtf8(source), serverPage);
-        Interpreter interpreter(program, services);
-        try {
-            interpreter.run();
-        } catch (const PageEnded&) {
-            // Response.End: the page is complete.
-        }
-    } catch (const ScriptError& e) {
-        flush();
-        result.exitCode = 1;
-        result.error = report(pageName, e);
-        return result;
-    } catch (const std::bad_alloc&) {
-        pending.clear();
-        result.exitCode = 1;
-        result.error = pageName + ": error 7: Out of memory";
-        return result;
+    // Without a server the run has a session and an application of its own.
+    ApplicationState ownApplication;
+    std::shared_ptr<SessionState> ownSession;
+    page.session = run.session;
+    if (!page.session) {
+        page.session = [&ownSession](PageResponse&) {
+            if (!ownSession) {
+                ownSession = std::make_shared<SessionState>();
+                ownSession->number = 1;
+            }
+            return ownSession;
+        };
     }
-    flush();
+    page.application = run.application ? run.application : &ownApplication;
+    page.scriptTimeout = run.scriptTimeout;
+
+    PageServices services;
+    services.pageFolder = folder;
+    services.query = request.query;
+    services.write = page.write;
+    services.createObject = page.createObject;
+    services.cancel = &page.cancel;
+    services.objects = {{u"server", makeServerObject(page)},
+                        {u"response", makeResponseObject(page)},
+                        {u"request", makeRequestObject(page)},
+                        {u"session", makeSessionObject(page)},
+                        {u"application", makeApplicationObject(page)}};
+    if (run.watch) run.watch(&page);
+    struct Unwatch {
+        const PageRun& run;
+        ~Unwatch()
+        {
+            if (run.watch) run.watch(nullptr);
+        }
+    } unwatch{run};
+    try {
+        try {
+            Interpreter interpreter(*parsed.program, services);
+            try {
+                interpreter.run();
+            } catch (const PageEnded&) {
+                // Response.End: the page is complete.
+            }
+        } catch (ScriptError& e) {
+            output.fail();
+            reportError(result, parsed.source ? parsed.source->locate(e) : pageName, e);
+            return result;
+        }
+        output.finish();
+    } catch (const std::bad_alloc&) {
+        output.clear();
+        result.exitCode = 1;
+        result.errorNumber = kErrOutOfMemory;
+        result.errorText = "Out of memory";
+        result.error = pageName + ": error 7: Out of memory";
+    }
     return result;
 }
 
 PageResult runPage(const PageRun& run)
 {
-    std::ifstream file(run.pagePath, std::ios::binary);
+    std::string text, error;
+    if (!readPage(run.pagePath, text, error)) {
+        PageResult result;
+        result.exitCode = 2;
+        result.error = error;
+        return result;
+    }
     std::error_code ec;
-    if (!file || std::filesystem::is_directory(run.pagePath, ec)) {
-        PageResult result;
-        result.exitCode = 2;
-        result.error = run.pagePath + ": cannot read the page";
-        return result;
-    }
-    std::string text;
-    char chunk[65536];
-    while (text.size() <= kMaxPageBytes && file.read(chunk, sizeof chunk).gcount() > 0)
-        text.append(chunk, size_t(file.gcount()));
-    if (text.size() > kMaxPageBytes) {
-        PageResult result;
-        result.exitCode = 2;
-        result.error = run.pagePath + ": the page is larger than " + std::to_string(kMaxPageBytes) + " bytes";
-        return result;
-    }
     std::filesystem::path folder = std::filesystem::absolute(run.pagePath, ec).parent_path();
-    return runSource(text, endsWithAsp(run.pagePath), run.pagePath, folder.string(), run);
+    return runSource(text, endsWithAsp(run.pagePath), run.pageName.empty() ? run.pagePath : run.pageName,
+                     folder.string(), run);
 }
 
 } // namespace host

@@ -1,33 +1,66 @@
 /*
- * One run of a page, as `kanvo run` does it: read the file, parse it as a
- * server page (.asp) or a plain script (anything else), run it, and report
- * an error as "PAGE:LINE:COLUMN: error NUMBER: DESCRIPTION".
+ * One run of a page: read the file, parse it as a server page (.asp) or a
+ * plain script (anything else), run it with its page objects, and report
+ * an error as "PAGE:LINE:COLUMN: error NUMBER: DESCRIPTION". `kanvo run`
+ * and the server both run pages through here; the server adds the request,
+ * a sink for the response, the session and the application.
  */
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/page_http.h"
 #include "host/script_object.h"
+#include "host/session_state.h"
 
 namespace host {
 
+struct PageContext;
+struct Program;
+class PageSource;
+
 struct PageRun {
     std::string pagePath;  // as given; the error report names it so
+    std::string pageName;  // the name in the error report; pagePath when empty
+    // The site's root folder: MapPath("/x") starts there and no mapped path
+    // leads out of it; includes are found from it. Empty: the page's folder.
+    std::string siteRoot;
     std::string query;     // --query
+    std::string form;      // --form: a URL-encoded body, as if posted
+    // The request as the server received it; when null, one is made from
+    // query and form (GET, or POST with a form).
+    const PageRequest* request = nullptr;
     // Creates objects for CreateObject and Server.CreateObject.
     std::function<std::shared_ptr<ScriptObject>(const std::u16string& progId)> createObject;
-    // Where the page's output goes (UTF-8) as it is written; when unset it is
-    // collected in PageResult::output.
+    // Where the page's output goes (UTF-8) as it is written; when unset and
+    // no send is set it is collected in PageResult::output.
     std::function<void(std::string_view)> write;
+    // The server's sink: the response's headers (sent with the first call)
+    // and the next piece of its body; last is true once, at the page's end.
+    // With it set, output is held as Response.Buffer says.
+    std::function<void(const PageResponse& response, std::string_view body, bool last)> send;
+    // The visitor's session, made at the first use (its cookie then goes
+    // into the response); unset: one of the run's own.
+    std::function<std::shared_ptr<SessionState>(PageResponse&)> session;
+    ApplicationState* application = nullptr; // null: one of the run's own
+    int scriptTimeout = 90; // seconds
+    // Called with the page's context as it starts and with null as it ends,
+    // for a watchdog that stops it when it runs past its time.
+    std::function<void(PageContext*)> watch;
 };
 
 struct PageResult {
     int exitCode = 0;      // 0 success, 1 a syntax or run-time error, 2 an unreadable page
-    std::string output;    // what the page wrote (UTF-8), up to the error if any, without a write sink
+    std::string output;    // what the page wrote (UTF-8) and has not passed to a sink
     std::string error;     // the report line, without its line break
+    int errorNumber = 0, errorLine = 0, errorColumn = 0;
+    std::string errorText; // the description alone
+    PageResponse response; // status, headers and cookies as the page left them
 };
 
 // Pages larger than this are refused unread.
@@ -38,5 +71,25 @@ PageResult runPage(const PageRun& run);
 // Runs source text directly, as a page of the given kind in folder.
 PageResult runSource(const std::string& source, bool serverPage, const std::string& pageName,
                      const std::string& folder, const PageRun& run);
+
+// A page parsed once for many runs (the server keeps pages parsed), with
+// every file it was made from (the page, and what it includes): the parse
+// holds while none of them changes.
+struct ParsedPage {
+    std::shared_ptr<const Program> program;   // null after a syntax error
+    std::shared_ptr<const PageSource> source; // maps an error's place back to its file
+    std::vector<std::string> files;
+};
+// source is the text of the file pagePath; siteRoot as in PageRun. A syntax
+// error leaves program null and the report in result.
+ParsedPage parsePage(const std::string& source, bool serverPage, const std::string& pagePath,
+                     const std::string& pageName, const std::string& siteRoot, PageResult& result);
+// Runs a parsed page; many runs may share one at once.
+PageResult runProgram(const ParsedPage& page, const std::string& pageName, const std::string& folder,
+                      const PageRun& run);
+
+// Reads a page whole; false with the report in error when it cannot be read
+// or is larger than kMaxPageBytes.
+bool readPage(const std::string& path, std::string& text, std::string& error);
 
 } // namespace host

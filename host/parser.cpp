@@ -352,9 +352,32 @@ private:
 
     StmtPtr callStatement()
     {
+        Place at = here();
         next();
+        if (isOp(Op::OpenParen)) return parenthesisedCall(at);
         if (peek().kind != TokenKind::Identifier && !isOp(Op::Dot) && !is(Keyword::Me)) fail(kErrExpectedIdentifier);
         return assignOrCall(true);
+    }
+
+    // Call (name)(args): the callee in parentheses, then its arguments.
+    StmtPtr parenthesisedCall(Place at)
+    {
+        next();
+        if (peek().kind != TokenKind::Identifier && !isOp(Op::Dot) && !is(Keyword::Me)) fail(kErrExpectedIdentifier);
+        auto s = make<CallStmt>(at);
+        s->target = postfix();
+        expectOp(Op::CloseParen, kErrExpectedCloseParen);
+        if (s->target->kind == ExprKind::Call) {
+            // Call (f(1)): the arguments were inside.
+            s->args = std::move(s->target->args);
+            s->target = std::move(s->target->left);
+        }
+        if (acceptOp(Op::OpenParen)) {
+            if (!isOp(Op::CloseParen)) arguments(s->args, [this] { return isOp(Op::CloseParen); });
+            expectOp(Op::CloseParen, kErrExpectedCloseParen);
+        }
+        if (!atStatementEnd()) fail(kErrExpectedEndOfStatement);
+        return s;
     }
 
     // name ... = expr, or a call with or without parentheses.

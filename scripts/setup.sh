@@ -7,12 +7,13 @@ cd "$(dirname "$0")/.."
 
 packages=(
     build-essential cmake pkg-config git
-    libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev
+    libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev libpcre2-dev
     libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev dpkg-dev
     libgd-dev libcairo2-dev imagemagick
     python3 python3-pytest
+    libmicrohttpd-dev libcurl4-openssl-dev curl chromium wrk php-cli php-gd
 )
 
 missing=()

@@ -118,7 +118,12 @@ protected:
                 testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(work);
         fs::create_directories(work / "registry");
-        fs::create_directories(work / "out");
+        // The examples run from a copy, so that what they publish in out/
+        // beside them lands in the test's own folder.
+        fs::create_directories(work / "site");
+        fs::copy(sourceDir() / "examples", work / "site", fs::copy_options::recursive);
+        fs::remove_all(work / "site" / "out");
+        fs::create_directories(work / "site" / "out");
         fs::create_directories(work / "logs");
     }
     void TearDown() override { fs::remove_all(work); }
@@ -140,9 +145,7 @@ protected:
 
     Outcome page(const std::string& name, std::string query = {})
     {
-        if (!query.empty()) query += "&";
-        query += "out=" + (work / "out").string();
-        return kanvo({"run", (sourceDir() / "examples" / name).string(), "--query", query});
+        return kanvo({"run", (work / "site" / name).string(), "--query", query});
     }
 
     fs::path script(const std::string& name, const std::string& text)
@@ -158,8 +161,9 @@ TEST_F(ExamplesTest, RoadOfOneRequestPublishesTheLogoWithARedLine)
     Outcome r = page("road.asp");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    fs::path jpeg = work / "out" / "logo2.jpg";
-    EXPECT_NE(r.out.find("<img src=\"" + jpeg.string() + "\""), std::string::npos) << r.out;
+    fs::path jpeg = work / "site" / "out" / "logo2.jpg";
+    // The picture's address is a URL beside the page, for the server to send.
+    EXPECT_NE(r.out.find("<img src=\"out/logo2.jpg\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Kanvo 110 drew on"), std::string::npos) << r.out;
     std::string bytes = readFile(jpeg);
     ASSERT_GT(bytes.size(), 200u);
@@ -173,7 +177,7 @@ TEST_F(ExamplesTest, RoadOfOneRequestPublishesTheLogoWithARedLine)
     EXPECT_TRUE(near(p.at(55, 35), 0xFF0000, 80)) << std::hex << p.at(55, 35);
     EXPECT_TRUE(near(p.at(150, 70), 0x1D4E89, 24)) << std::hex << p.at(150, 70);
     // Nothing is left behind in the output folder but the picture.
-    EXPECT_EQ(std::distance(fs::directory_iterator(work / "out"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work / "site" / "out"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ExamplesTest, GifFromADrawingDecodesToTheExactShapes)
@@ -181,7 +185,7 @@ TEST_F(ExamplesTest, GifFromADrawingDecodesToTheExactShapes)
     Outcome r = page("drawing.vbs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Picture p;
-    ASSERT_TRUE(decodeGif(work / "out" / "drawing.gif", p));
+    ASSERT_TRUE(decodeGif(work / "site" / "out" / "drawing.gif", p));
     ASSERT_EQ(p.width, 64);
     ASSERT_EQ(p.height, 48);
     auto expected = [](int x, int y) -> uint32_t {
@@ -210,7 +214,7 @@ TEST_F(ExamplesTest, HitCounterShowsTheNextCount)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("alt=\"42\""), std::string::npos) << r.out;
     Picture p;
-    ASSERT_TRUE(decodeGif(work / "out" / "counter.gif", p));
+    ASSERT_TRUE(decodeGif(work / "site" / "out" / "counter.gif", p));
     EXPECT_EQ(p.width, 132);
     EXPECT_EQ(p.height, 32);
     // Tile interiors are black, with green digit strokes somewhere in the last tile ("2").
@@ -248,7 +252,7 @@ TEST_F(ExamplesTest, ButtonIsAsWideAsItsMeasuredLabel)
     EXPECT_EQ(std::stoi(a[3]), shortWidth + 28);
     EXPECT_GT(std::stoi(a[2]), 15);
     Picture p;
-    ASSERT_TRUE(decodeJpeg(work / "out" / "button.jpg", p));
+    ASSERT_TRUE(decodeJpeg(work / "site" / "out" / "button.jpg", p));
     ASSERT_EQ(p.width, 240);
     ASSERT_EQ(p.height, 48);
     // The button's blue just inside its left edge; the strip's grey outside it.
@@ -263,7 +267,7 @@ TEST_F(ExamplesTest, PieChartWithLabels)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Rent 40% at"), std::string::npos) << r.out;
     Picture p;
-    ASSERT_TRUE(decodeGif(work / "out" / "pie.gif", p));
+    ASSERT_TRUE(decodeGif(work / "site" / "out" / "pie.gif", p));
     ASSERT_EQ(p.width, 320);
     ASSERT_EQ(p.height, 200);
     // Each slice's middle, halfway out, has its colour (0x00BBGGRR in the page, RGB here).
@@ -274,6 +278,32 @@ TEST_F(ExamplesTest, PieChartWithLabels)
         int x = int(160 + 35 * std::cos(a)), y = int(100 - 35 * std::sin(a));
         EXPECT_TRUE(near(p.at(x, y), probe.rgb, 24)) << probe.middlePercent << ": " << std::hex << p.at(x, y);
     }
+}
+
+TEST_F(ExamplesTest, BarChartFromTheQueryThroughAnIncludedClass)
+{
+    Outcome r = page("bars.asp", "values=3,7,2,9");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("alt=\"3, 7, 2, 9\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("<tr><td>7.0</td><td>33%</td></tr>"), std::string::npos) << r.out;
+    Picture p;
+    ASSERT_TRUE(decodeGif(work / "site" / "out" / "bars.gif", p));
+    ASSERT_EQ(p.width, 320);
+    ASSERT_EQ(p.height, 200);
+    // Four slots of 70 pixels from x = 20; bars as tall as their share of
+    // the largest (9) of the 152 pixels above the axis at y = 176.
+    const uint32_t colours[] = {0xDC3C3C, 0x3CA03C, 0x3C5ADC, 0xF0BE28};
+    const int values[] = {3, 7, 2, 9};
+    for (int i = 0; i < 4; ++i) {
+        int x = 20 + 70 * i + 35, height = int(std::lround(152.0 * values[i] / 9));
+        EXPECT_TRUE(near(p.at(x, 176 - height / 2), colours[i], 24)) << i << ": " << std::hex << p.at(x, 176 - height / 2);
+        EXPECT_TRUE(near(p.at(x, 176 - height - 20), 0xFFFFFF, 8)) << i << ": above the bar and its label";
+    }
+
+    // A value that is no number stops the page at the line of the included class.
+    r = page("bars.asp", "values=3,x");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("inc/bar_chart.inc:30:45: error 5: not a number: 'x'"), std::string::npos) << r.err;
 }
 
 // The first quantisation table's first value: 16 scaled by the quality
@@ -294,7 +324,7 @@ TEST_F(ExamplesTest, WatermarkFitsThePhotosOwnSize)
     ASSERT_TRUE(decodeJpeg(sourceDir() / "examples" / "img" / "photo.jpg", photo));
     EXPECT_EQ(std::stoi(m[1]), photo.width) << "the size read back is the photo's";
     EXPECT_EQ(std::stoi(m[2]), photo.height);
-    fs::path out = work / "out" / "watermark.jpg";
+    fs::path out = work / "site" / "out" / "watermark.jpg";
     ASSERT_TRUE(decodeJpeg(out, marked));
     ASSERT_EQ(marked.width, photo.width);
     ASSERT_EQ(marked.height, photo.height);
@@ -332,26 +362,36 @@ TEST_F(ExamplesTest, LaterMembersFromAScript)
         "k.kanvJpegQuality = 101 : Response.Write Err.Number & \"|\" : Err.Clear\n"
         "k.kanvJpegQuality = 90 : Response.Write k.kanvJpegQuality & \"|\"\n"
         "k.kanvWidth = 5 : Response.Write Err.Number & \"|\" : Err.Clear\n"
-        "k.kanvSaveImage \"" + (work / "out" / "red.png").string() + "\"\n"
-        "k.kanvSaveImage \"" + (work / "out" / "red.JPEG").string() + "\"\n"
+        "k.kanvSaveImage \"" + (work / "site" / "out" / "red.png").string() + "\"\n"
+        "k.kanvSaveImage \"" + (work / "site" / "out" / "red.JPEG").string() + "\"\n"
         "k.kanvClearBuffer\n"
         "Response.Write k.kanvWidth & \" \" & k.kanvFontWeight & \" \" & k.kanvJpegQuality & \" \" & Err.Number\n");
     Outcome r = kanvo({"run", members.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // 438: a read-only property has no put.
     EXPECT_EQ(r.out, "0x0|5 Invalid procedure call or argument|40x30|0 16777215 75|5|700|16711680|5|90|438|0 0 90 0");
-    EXPECT_EQ(readFile(work / "out" / "red.png").substr(0, 4), "\x89PNG");
+    EXPECT_EQ(readFile(work / "site" / "out" / "red.png").substr(0, 4), "\x89PNG");
     Picture red;
-    ASSERT_TRUE(decodeJpeg(work / "out" / "red.JPEG", red));
+    ASSERT_TRUE(decodeJpeg(work / "site" / "out" / "red.JPEG", red));
     EXPECT_EQ(red.width, 40);
     EXPECT_TRUE(near(red.at(20, 15), 0xFF0000, 8));
-    EXPECT_EQ(firstQuantizer(readFile(work / "out" / "red.JPEG")), 3);
+    EXPECT_EQ(firstQuantizer(readFile(work / "site" / "out" / "red.JPEG")), 3);
 
     // Without On Error Resume Next the error stops the script at its line.
     fs::path failing = script("failing.vbs", "Set k = CreateObject(\"Kanvo.ctlKanvo\")\nk.kanvJpegQuality = 0\n");
     r = kanvo({"run", failing.string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(std::regex_search(r.err, std::regex("failing\\.vbs:2:\\d+: error 5: Invalid procedure call"))) << r.err;
+}
+
+TEST_F(ExamplesTest, HostObjectsNeedNoRegistration)
+{
+    fs::path page = script("objects.asp", "<% Set d = Server.CreateObject(\"Scripting.Dictionary\")\nd(\"a\") = 1\n"
+                                          "Set r = CreateObject(\"vbscript.regexp\")\n"
+                                          "Response.Write d.Count & TypeName(d) & TypeName(r) %>");
+    Outcome r = kanvo({"run", page.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1DictionaryIRegExp2");
 }
 
 TEST_F(ExamplesTest, MissingOrBrokenPictureReportsTheComponentsErrorWithTheLine)
@@ -405,7 +445,7 @@ TEST_F(ExamplesTest, RegistrationAndCommands)
     EXPECT_FALSE(fs::is_empty(work / "registry"));
     Outcome r = page("drawing.vbs");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(fs::exists(work / "out" / "drawing.gif"));
+    EXPECT_TRUE(fs::exists(work / "site" / "out" / "drawing.gif"));
     // A NUL ends no name: the registered name followed by more is not it.
     fs::path cut = script("cut.vbs", "Set x = CreateObject(\"Kanvo.ctlKanvo\" & Chr(0) & \"x\")");
     r = kanvo({"run", cut.string()});
@@ -424,6 +464,19 @@ TEST_F(ExamplesTest, RegistrationAndCommands)
     Outcome endless = kanvo({"run", "/dev/zero"});
     EXPECT_EQ(endless.exitCode, 2);
     EXPECT_NE(endless.err.find("larger than"), std::string::npos) << endless.err;
+}
+
+TEST_F(ExamplesTest, RunTakesAPostedFormAndHasTheServersObjects)
+{
+    fs::path page = script("form.asp", "<% Session(\"n\") = Session(\"n\") + 1\nApplication(\"a\") = \"app\"\n"
+                                       "Response.Write Request.Form(\"c\") & \"|\" & Request(\"c\") & \"|\" & "
+                                       "Request.ServerVariables(\"REQUEST_METHOD\") & \"|\" & Request.TotalBytes & "
+                                       "\"|\" & Request.QueryString(\"q\") & \"|\" & Session(\"n\") & Application(\"a\") %>");
+    Outcome r = kanvo({"run", page.string(), "--form", "c=a+b%21", "--query", "q=1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "a b!|a b!|POST|8|1|1app");
+    Outcome get = kanvo({"run", page.string()});
+    EXPECT_EQ(get.out, "||GET|0||1app");
 }
 
 TEST_F(ExamplesTest, OutputGoesToTheOutFile)

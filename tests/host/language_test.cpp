@@ -101,7 +101,7 @@ const ScriptCase kBuiltins[] = {
     {"constants", "Response.Write \"a\" & vbCrLf & \"b\" & vbLf & vbTab", "a\r\nb\n\t"},
     {"dates", "d = Now\n" W("TypeName(d)") W("Year(d) > 2000") W("Month(36526)") W("Day(36526.75)") W("Hour(36526.75)")
          W("Minute(0.5 + 1/1440)") W("TypeName(Date)") W("Time < 1") "z = Date - CDbl(Date)\n" W("z") W("z + 36526.5") W("z + 0.75"),
-     "Date|True|1|1|18|1|Date|True|12/30/1899|1/1/2000 12:00:00 PM|6:00:00 PM|"},
+     "Date|True|1|1|18|1|Date|True|12:00:00 AM|1/1/2000 12:00:00 PM|6:00:00 PM|"},
     {"dates_outside_the_calendar_overflow",
      "On Error Resume Next\nd = Now + 1e7\n" W("Err.Number & IsEmpty(d)") "Err.Clear\ny = Year(-700000)\n"
          W("Err.Number & IsEmpty(y)") W("Year(2958465) & Year(-657434)"),
@@ -167,7 +167,7 @@ const ScriptCase kErrors[] = {
     {"type_mismatch", "y = \"abc\" * 2", "|t.vbs:1:11: error 13: Type mismatch"},
     {"invalid_argument", "y = Mid(\"abc\", 0)", "|t.vbs:1:5: error 5: Invalid procedure call or argument"},
     {"object_required", "x = 5\nx.Foo", "|t.vbs:2:1: error 424: Object required: 'x'"},
-    {"no_such_member", "Response.Flush", "|t.vbs:1:10: error 438: Object doesn't support this property or method: 'Flush'"},
+    {"no_such_member", "Response.Fling", "|t.vbs:1:10: error 438: Object doesn't support this property or method: 'Fling'"},
     {"undefined_variable", "Option Explicit\nDim a\na = b + 1", "|t.vbs:3:5: error 500: Variable is undefined: 'b'"},
     {"undefined_on_assignment", "Option Explicit\nc = 1", "|t.vbs:2:1: error 500: Variable is undefined: 'c'"},
     {"unknown_procedure", "Frobnicate 1", "|t.vbs:1:1: error 13: Type mismatch: 'Frobnicate'"},
@@ -255,11 +255,14 @@ TEST(Request, QueryStringDecodesAndJoins)
               "two words!|1|x, y");
 }
 
-TEST(Server, MapPathIsRelativeToThePageFolder)
+TEST(Server, MapPathIsRelativeToThePageFolderAndStaysInIt)
 {
+    // Without a site root the page's folder is the root.
     EXPECT_EQ(run("Response.Write Server.MapPath(\"img/logo.gif\") & \"|\" & Server.MapPath(\"/out\\a.jpg\") & \"|\" & "
-                  "Server.MapPath(\"../x\") & \"|\" & Server.MapPath(\".\")"),
-              "/pages/img/logo.gif|/pages/out/a.jpg|/x|/pages");
+                  "Server.MapPath(\"a/../b\") & \"|\" & Server.MapPath(\".\")"),
+              "/pages/img/logo.gif|/pages/out/a.jpg|/pages/b|/pages");
+    EXPECT_EQ(run("Response.Write Server.MapPath(\"../x\")"),
+              "|t.vbs:1:23: error 5: Server.MapPath: the path '../x' leads out of the site");
 }
 
 TEST(Objects, CreateObjectWithoutFactoryFails)

@@ -1,0 +1,481 @@
+// The page server: requests to pages and files, workers, sessions, logs.
+#include "server/page_server.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <regex>
+#include <stdexcept>
+
+#include "host/server_objects.h"
+
+namespace server {
+namespace fs = std::filesystem;
+namespace {
+
+const char kSessionCookie[] = "ASPSESSIONID";
+const Headers kHtml = {{"Content-Type", "text/html; charset=utf-8"}};
+
+std::string htmlEscape(const std::string& text) { return host::toUtf8(host::htmlEncode(host::fromUtf8(text))); }
+
+// The session cookie's value in a Cookie header, or "".
+std::string sessionCookieOf(const Exchange& ex)
+{
+    for (const auto& [name, field] : ex.headers) {
+        if (strcasecmp(name.c_str(), "Cookie") != 0) continue;
+        size_t pos = 0;
+        while (pos < field.size()) {
+            size_t end = field.find(';', pos);
+            if (end == std::string::npos) end = field.size();
+            std::string pair = field.substr(pos, end - pos);
+            pos = end + 1;
+            size_t first = pair.find_first_not_of(' ');
+            if (first == std::string::npos) continue;
+            pair.erase(0, first);
+            size_t eq = pair.find('=');
+            if (eq != std::string::npos && pair.compare(0, eq, kSessionCookie) == 0) return pair.substr(eq + 1);
+        }
+    }
+    return {};
+}
+
+// What global.asa holds between <script ... runat="server"> and </script>.
+std::string serverScriptOf(const std::string& text)
+{
+    std::string out;
+    std::regex open("<script\\b[^>]*\\brunat\\s*=\\s*[\"']?server[\"']?[^>]*>", std::regex::icase);
+    std::regex close("</script\\s*>", std::regex::icase);
+    auto begin = text.cbegin();
+    std::smatch m;
+    while (std::regex_search(begin, text.cend(), m, open)) {
+        auto bodyStart = m[0].second;
+        std::smatch c;
+        if (!std::regex_search(bodyStart, text.cend(), c, close)) break;
+        // Lines are kept, so that an error's line number is the file's.
+        out += std::string(std::count(begin, bodyStart, '\n'), '\n');
+        out += std::string(bodyStart, c[0].first);
+        begin = c[0].second;
+    }
+    return out;
+}
+
+std::string accessTime()
+{
+    time_t now = time(nullptr);
+    struct tm tm;
+    localtime_r(&now, &tm);
+    char text[64];
+    strftime(text, sizeof text, "%d/%b/%Y:%H:%M:%S %z", &tm);
+    return text;
+}
+
+std::string quoted(const std::string* text)
+{
+    if (!text || text->empty()) return "\"-\"";
+    std::string out = "\"";
+    for (unsigned char c : *text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+bool isLoopback(const std::string& address)
+{
+    return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
+}
+
+PageServer::PageServer(ServeOptions options)
+    : options_(std::move(options)),
+      site_(options_.root),
+      http_(HttpOptions{options_.address, options_.port,
+                        options_.threads ? options_.threads : std::max(1u, std::thread::hardware_concurrency()),
+                        options_.limits},
+            *this),
+      sessions_([this](const std::shared_ptr<host::SessionState>& session) {
+          if (global_.sessionEnd) runEvent("Session_OnEnd", session);
+      })
+{
+    if (options_.threads == 0) options_.threads = std::max(1u, std::thread::hardware_concurrency());
+}
+
+PageServer::~PageServer() { stop(); }
+
+void PageServer::loadGlobalAsa()
+{
+    fs::path file = site_.root() / "global.asa";
+    std::string text, error;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return;
+    if (!host::readPage(file.string(), text, error)) {
+        logError(error);
+        return;
+    }
+    global_.script = serverScriptOf(text);
+    auto has = [&](const char* name) {
+        return std::regex_search(global_.script, std::regex(std::string("\\bsub\\s+") + name + "\\b", std::regex::icase));
+    };
+    global_.applicationStart = has("Application_OnStart");
+    global_.applicationEnd = has("Application_OnEnd");
+    global_.sessionStart = has("Session_OnStart");
+    global_.sessionEnd = has("Session_OnEnd");
+}
+
+void PageServer::start()
+{
+    if (!options_.accessLog.empty()) {
+        accessLog_ = std::fopen(options_.accessLog.c_str(), "a");
+        if (!accessLog_) throw std::runtime_error("cannot open " + options_.accessLog + ": " + std::strerror(errno));
+    }
+    if (!options_.errorLog.empty()) {
+        errorLog_ = std::fopen(options_.errorLog.c_str(), "a");
+        if (!errorLog_) throw std::runtime_error("cannot open " + options_.errorLog + ": " + std::strerror(errno));
+    }
+    loadGlobalAsa();
+    if (global_.applicationStart) runEvent("Application_OnStart", nullptr);
+    // Listening first, so that the port is known before any worker reads
+    // it; requests that come before the workers wait in the queue.
+    http_.start();
+    started_ = true;
+    for (unsigned i = 0; i < options_.threads; ++i) workers_.emplace_back([this] { work(); });
+    watchdog_ = std::thread([this] { watch(); });
+}
+
+void PageServer::stop()
+{
+    if (!started_) return;
+    started_ = false;
+    http_.quiesce();
+    // Requests in flight finish, up to the bound; then their pages are stopped.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options_.stopSeconds);
+    while (inFlight_ > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        std::lock_guard lock(runningMutex_);
+        for (Running& r : running_) r.page->cancel = true;
+    }
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queueReady_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
+    {
+        std::lock_guard lock(runningMutex_);
+        watchStop_ = true;
+    }
+    watchWake_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+    http_.stop();
+    sessions_.endAll();
+    if (global_.applicationEnd) runEvent("Application_OnEnd", nullptr);
+    application_.contents.removeAll();
+    if (accessLog_) std::fclose(accessLog_);
+    if (errorLog_) std::fclose(errorLog_);
+    accessLog_ = errorLog_ = nullptr;
+}
+
+void PageServer::logError(const std::string& line)
+{
+    std::lock_guard lock(logMutex_);
+    FILE* out = errorLog_ ? errorLog_ : stderr;
+    std::fprintf(out, "[%s] %s\n", accessTime().c_str(), line.c_str());
+    std::fflush(out);
+}
+
+void PageServer::finished(const Exchange& ex)
+{
+    if (accessLog_) {
+        std::string line = (ex.remoteAddr.empty() ? "-" : ex.remoteAddr) + " - - [" + accessTime() + "] " +
+                           quoted(&(const std::string&)(ex.method + " " + ex.target + " " + ex.version)) + " " +
+                           std::to_string(ex.status()) + " " +
+                           (ex.bytesSent() ? std::to_string(ex.bytesSent()) : std::string("-")) + " " +
+                           quoted(ex.header("Referer")) + " " + quoted(ex.header("User-Agent")) + "\n";
+        std::lock_guard lock(logMutex_);
+        std::fputs(line.c_str(), accessLog_);
+        std::fflush(accessLog_);
+    }
+}
+
+void PageServer::handle(const std::shared_ptr<Exchange>& ex)
+{
+    if (ex->bodyTooLarge) {
+        ex->respond(413, {{"Content-Type", "text/html; charset=utf-8"}, {"Connection", "close"}}, errorPage(413));
+        return;
+    }
+    Resolved target = site_.resolve(ex->path);
+    bool read = ex->method == "GET" || ex->method == "HEAD";
+    switch (target.target) {
+    case Target::BadRequest: ex->respond(400, kHtml, errorPage(400)); return;
+    case Target::Forbidden: ex->respond(403, kHtml, errorPage(403)); return;
+    case Target::NotFound: ex->respond(404, kHtml, errorPage(404)); return;
+    case Target::Redirect: {
+        std::string location = target.location + (ex->query.empty() ? "" : "?" + ex->query);
+        Headers headers = kHtml;
+        headers.emplace_back("Location", location);
+        ex->respond(301, headers, errorPage(301));
+        return;
+    }
+    case Target::File:
+        if (!read) {
+            Headers headers = kHtml;
+            headers.emplace_back("Allow", "GET, HEAD");
+            ex->respond(405, headers, errorPage(405));
+            return;
+        }
+        site_.serveFile(*ex, target);
+        return;
+    case Target::Page:
+        if (!read && ex->method != "POST") {
+            Headers headers = kHtml;
+            headers.emplace_back("Allow", "GET, HEAD, POST");
+            ex->respond(405, headers, errorPage(405));
+            return;
+        }
+        break;
+    }
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) {
+            ex->respond(503, kHtml, errorPage(503));
+            return;
+        }
+        ++inFlight_;
+        queue_.push_back(Job{ex, std::move(target)});
+    }
+    queueReady_.notify_one();
+}
+
+void PageServer::work()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(queueMutex_);
+            queueReady_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        try {
+            runPage(job);
+        } catch (const std::exception& e) {
+            logError(job.page.urlPath + ": " + e.what());
+            job.exchange->respond(500, kHtml, errorPage(500));
+        }
+        --inFlight_;
+    }
+}
+
+void PageServer::watch()
+{
+    auto lastSweep = std::chrono::steady_clock::now();
+    std::unique_lock lock(runningMutex_);
+    while (!watchStop_) {
+        watchWake_.wait_for(lock, std::chrono::milliseconds(100));
+        auto now = std::chrono::steady_clock::now();
+        for (Running& r : running_)
+            if (now - r.started > std::chrono::seconds(r.page->scriptTimeout.load())) r.page->cancel = true;
+        if (now - lastSweep > std::chrono::seconds(5)) {
+            lastSweep = now;
+            lock.unlock();
+            sessions_.sweep();
+            lock.lock();
+        }
+    }
+}
+
+void PageServer::runEvent(const char* procedure, const std::shared_ptr<host::SessionState>& session)
+{
+    host::PageRun run;
+    run.siteRoot = site_.root().string();
+    run.createObject = options_.createObject;
+    run.application = &application_;
+    run.scriptTimeout = options_.scriptTimeout;
+    if (session) run.session = [session](host::PageResponse&) { return session; };
+    // Events run at the start, at the stop and from the sweep, outside the watchdog.
+    std::string source = global_.script + "\n" + procedure + "\n";
+    host::PageResult result = host::runSource(source, false, "/global.asa", site_.root().string(), run);
+    if (result.exitCode != 0) logError(result.error);
+}
+
+namespace {
+
+bool stampOf(const std::string& path, int64_t& modified, uint64_t& size, uint64_t& inode)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    size = uint64_t(st.st_size);
+    inode = uint64_t(st.st_ino);
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const host::ParsedPage> PageServer::program(const Resolved& page, host::PageResult& result)
+{
+    std::string path = page.file.string();
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = cache_.find(path);
+        if (it != cache_.end()) {
+            bool same = true;
+            for (const FileStamp& f : it->second.files) {
+                FileStamp now{f.path};
+                same = same && stampOf(f.path, now.modified, now.size, now.inode) && now == f;
+            }
+            if (same) return it->second.page;
+        }
+    }
+    // Stamped before reading, so that a change while it is read shows next time.
+    FileStamp first{path};
+    std::string text, error;
+    if (!stampOf(path, first.modified, first.size, first.inode) || !host::readPage(path, text, error)) {
+        result.exitCode = 2;
+        result.error = page.urlPath + ": cannot read the page";
+        return nullptr;
+    }
+    auto parsed = std::make_shared<const host::ParsedPage>(
+        host::parsePage(text, true, path, page.urlPath, site_.root().string(), result));
+    if (!parsed->program) return nullptr;
+    CachedPage entry{{}, parsed};
+    for (const std::string& file : parsed->files) {
+        FileStamp stamp{file};
+        if (file == path) stamp = first;
+        else if (!stampOf(file, stamp.modified, stamp.size, stamp.inode)) return parsed; // not kept
+        entry.files.push_back(stamp);
+    }
+    std::lock_guard lock(cacheMutex_);
+    if (cache_.size() >= kMaxCachedPages) cache_.clear();
+    cache_[path] = std::move(entry);
+    return parsed;
+}
+
+void PageServer::runPage(Job& job)
+{
+    Exchange& ex = *job.exchange;
+    host::PageRequest request;
+    request.method = ex.method;
+    request.query = ex.query;
+    request.body = std::move(ex.body);
+    if (ex.formFields) request.formFields = *ex.formFields;
+    request.scriptName = job.page.urlPath;
+    request.pathTranslated = job.page.file.string();
+    request.remoteAddr = ex.remoteAddr;
+    request.remotePort = ex.remotePort;
+    request.serverName = options_.address;
+    request.serverPort = std::to_string(port());
+    request.serverProtocol = ex.version;
+    request.headers = ex.headers;
+
+    std::shared_ptr<host::SessionState> session;
+    std::unique_lock<std::mutex> turn;
+    auto sessionOf = [&](host::PageResponse& response) -> std::shared_ptr<host::SessionState> {
+        if (session) return session;
+        std::string id = sessionCookieOf(ex);
+        std::shared_ptr<host::SessionState> found = id.empty() ? nullptr : sessions_.find(id);
+        if (!found) {
+            found = sessions_.create();
+            host::ResponseCookie cookie;
+            cookie.name = kSessionCookie;
+            cookie.value = found->id;
+            cookie.httpOnly = true;
+            if (!response.headersSent) response.cookies.push_back(cookie);
+            if (global_.sessionStart) runEvent("Session_OnStart", found);
+        }
+        turn = std::unique_lock<std::mutex>(found->turn);
+        session = found;
+        return session;
+    };
+
+    host::PageRun run;
+    run.pagePath = job.page.file.string();
+    run.pageName = job.page.urlPath;
+    run.siteRoot = site_.root().string();
+    run.request = &request;
+    run.createObject = options_.createObject;
+    run.application = &application_;
+    run.scriptTimeout = options_.scriptTimeout;
+    run.session = sessionOf;
+    bool begun = false;
+    run.send = [&](const host::PageResponse& response, std::string_view body, bool last) {
+        if (!begun && last) {
+            Headers headers = response.allHeaders();
+            ex.respond(response.status, std::move(headers), std::string(body));
+            begun = true;
+            return;
+        }
+        if (!begun) {
+            ex.begin(response.status, response.allHeaders());
+            begun = true;
+        }
+        ex.write(body);
+        if (last) ex.end();
+    };
+    host::PageContext* current = nullptr;
+    run.watch = [this, &current](host::PageContext* page) {
+        std::lock_guard lock(runningMutex_);
+        if (page) {
+            current = page;
+            running_.push_back({page, std::chrono::steady_clock::now()});
+        } else {
+            running_.erase(std::remove_if(running_.begin(), running_.end(),
+                                          [&](const Running& r) { return r.page == current; }),
+                           running_.end());
+        }
+    };
+
+    host::PageResponse early;
+    if (global_.sessionStart) sessionOf(early);
+    std::vector<host::ResponseCookie> earlyCookies = early.cookies;
+
+    // The session's cookie, made before the page ran, goes out with its answer.
+    host::PageResult result;
+    if (!earlyCookies.empty()) {
+        auto send = run.send;
+        run.send = [&, send](const host::PageResponse& response, std::string_view body, bool last) {
+            if (!begun) {
+                host::PageResponse withCookie = response;
+                withCookie.cookies.insert(withCookie.cookies.begin(), earlyCookies.begin(), earlyCookies.end());
+                send(withCookie, body, last);
+            } else {
+                send(response, body, last);
+            }
+        };
+    }
+    std::shared_ptr<const host::ParsedPage> parsed = program(job.page, result);
+    if (parsed) result = host::runProgram(*parsed, run.pageName, job.page.file.parent_path().string(), run);
+    if (result.exitCode != 0) {
+        logError(result.error);
+        std::string detail = options_.detailedErrors ? htmlEscape(result.error) : std::string();
+        if (!begun) {
+            ex.respond(500, kHtml, errorPage(500, detail));
+        } else {
+            // The page had sent part of its answer: the rest of it, then the error.
+            ex.write(result.output);
+            if (!detail.empty()) ex.write("\n<pre>" + detail + "</pre>\n");
+            ex.end();
+        }
+    }
+    if (session) {
+        sessions_.touch(session);
+        turn.unlock();
+    }
+}
+
+} // namespace server
