@@ -36,6 +36,9 @@ KANVO_LAYOUT_ASSERT(offsetof(SAFEARRAY, rgsabound) == offsetof(SAFEARRAY, pvData
 
 /* ---- what the runtime has beyond the public header --------------------- */
 
+/* On Windows all of it is the system's (oaidl.h, oleauto.h). */
+#ifndef _WIN32
+
 /* The member of a collection that gives its enumerator (IEnumVARIANT). */
 #define DISPID_NEWENUM ((DISPID)-4)
 
@@ -95,5 +98,7 @@ KANVO_API HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices, voi
 KANVO_API HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv);
 KANVO_API HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
 KANVO_API HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew);
+
+#endif /* not _WIN32 */
 
 #endif
