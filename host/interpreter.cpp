@@ -160,7 +160,7 @@ Interpreter::Flow Interpreter::execBlock(const Block& block)
             try {
                 checkCancel();
                 flow = exec(*s);
-                if (!pendingTerminate_.empty()) runTerminations();
+                settleTerminations();
             } catch (const std::bad_alloc&) {
                 throw scriptError(kErrOutOfMemory);
             }
