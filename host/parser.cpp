@@ -584,6 +584,8 @@ private:
                 do {
                     clause.values.push_back(expression());
                 } while (acceptOp(Op::Comma));
+                // The dialect's Case takes plain values (no To, no Is).
+                expectStatementEnd();
             }
             clause.body = block({Keyword::Case, Keyword::End});
             bool isElse = clause.values.empty();
