@@ -16,6 +16,21 @@
 
 namespace kanvo {
 
+namespace {
+
+// The picture that owns made; when it cannot be had, made is deleted.
+PictureRef adopt(HBITMAP made)
+{
+    try {
+        return std::make_shared<Picture>(made);
+    } catch (...) {
+        binding::callEntry(binding::gdi32::DeleteObject, made);
+        throw;
+    }
+}
+
+} // namespace
+
 Picture::~Picture()
 {
     try {
@@ -45,14 +60,7 @@ PictureRef loadPicture(const std::string& path, HRESULT* failure)
         return surface.pixels;
     };
     picture::LoadStatus status = picture::loadPictureFile(path.c_str(), allocate);
-    if (status == picture::LoadStatus::ok && made) {
-        try {
-            return std::make_shared<Picture>(made);
-        } catch (...) {
-            binding::callEntry(binding::gdi32::DeleteObject, made);
-            throw;
-        }
-    }
+    if (status == picture::LoadStatus::ok && made) return adopt(made);
     if (made) binding::callEntry(binding::gdi32::DeleteObject, made);
     *failure = status == picture::LoadStatus::fileNotFound ? raiseError(KANVO_E_FILENOTFOUND, u"File not found")
                                                            : raiseError(KANVO_E_INVALIDPICTURE, u"Invalid picture");
@@ -68,12 +76,7 @@ PictureRef newPicture(int32_t width, int32_t height, HRESULT* failure)
                                                              : raiseError(kInvalidCall, kInvalidCallText);
         return nullptr;
     }
-    try {
-        return std::make_shared<Picture>(made);
-    } catch (...) {
-        binding::callEntry(binding::gdi32::DeleteObject, made);
-        throw;
-    }
+    return adopt(made);
 }
 
 } // namespace kanvo

@@ -44,6 +44,7 @@
 #include "component/save_errors.h"
 #include "component/save_png.h"
 #include "platform/files/atomic_output.h"
+#include "platform/files/descriptor.h"
 #include "platform/files/private_folder.h"
 #include "platform/picture/picture_file.h"
 
@@ -81,28 +82,7 @@ constexpr int kNameDraws = 64;
 constexpr int32_t kJpegWritten = 243;
 constexpr int32_t kGifWritten = 1;
 
-// Closes a descriptor on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now; false (errno set) when the close reports a failed write.
-    bool close()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+using files::Descriptor;
 
 // The BSTRs handed to the GIF writer, freed whatever it left in them.
 class ByteBstr {
@@ -280,13 +260,7 @@ HRESULT writeErrorLog(ctlKanvo::State& s, int32_t number)
     if (opened < 0) return raiseError(runtimeCode(kSaveFileExists), u"File already exists");
     Descriptor fd(opened);
     std::string text = std::to_string(number) + "\n" + std::to_string(libraryError) + "\n";
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = ::write(fd.get(), text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return raiseFileError(wrote < 0 ? errno : ENOSPC);
-        done += static_cast<size_t>(wrote);
-    }
+    if (int failed = files::writeAll(fd.get(), text.data(), text.size())) return raiseFileError(failed);
     if (!fd.close()) return raiseFileError(errno);
     return S_OK;
 }

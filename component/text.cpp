@@ -44,8 +44,9 @@ public:
         // so -1 reaches the platform as all ones.
         int32_t height = -static_cast<int32_t>(font.outSize);
         font_ = callEntry(gdi32::CreateFontA, height, 0, 0, 0, weight, static_cast<int32_t>(font.italic),
-                          static_cast<int32_t>(font.underline), static_cast<int32_t>(font.strikeout), 0u, 0u, 0u,
-                          2u, 0u, face.c_str());
+                          static_cast<int32_t>(font.underline), static_cast<int32_t>(font.strikeout), ANSI_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                          face.c_str());
         kanvo::replaceBstr(font.outFont, codepage::fromAnsi(face));
         old_ = callEntry(gdi32::SelectObject, dc_, font_);
     }

@@ -24,7 +24,13 @@ void skipInputBytes(j_compress_ptr cinfo, FILE* file, size_t count)
 
 void refuseOversizedImage(j_compress_ptr cinfo, JDIMENSION width, JDIMENSION height)
 {
-    if (width == 0 || height == 0) return;
+    // An empty image is the compressor's to refuse when it starts, with this
+    // same error; one whose other side is over the maximum is refused here,
+    // before a row buffer is sized by that side.
+    if (width == 0 || height == 0) {
+        if (width > kMaxJpegDimension || height > kMaxJpegDimension) ERREXIT(cinfo, JERR_EMPTY_IMAGE);
+        return;
+    }
     if (width > kMaxJpegDimension || height > kMaxJpegDimension)
         ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, kMaxJpegDimension);
     // Both sides are at most 65500 here, so the product fits 64 bits.

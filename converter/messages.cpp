@@ -1,43 +1,27 @@
 // The converter's message table and its error exit.
 #include "converter/messages.h"
 
+#include <array>
 #include <cerrno>
 
-const char* const converterMessageTable[CVT_LAST_CODE - CVT_FIRST_CODE + 1] = {
-    nullptr,
-    "Unsupported BMP colormap format",
-    "Only 8- and 24-bit BMP files are supported",
-    "Invalid BMP file: bad header length",
-    "Invalid BMP file: biPlanes not equal to 1",
-    "BMP output must be grayscale or RGB",
-    "Sorry, compressed BMPs not yet supported",
-    "Not a BMP file - does not start with BM",
-    "%ux%u 24-bit BMP image",
-    "%ux%u 8-bit colormapped BMP image",
-    "%ux%u 24-bit OS2 BMP image",
-    "%ux%u 8-bit colormapped OS2 BMP image",
-    "GIF output got confused",
-    "Bogus GIF codesize %d",
-    "GIF output must be grayscale or RGB",
-    "Too few images in GIF file",
-    "Not a GIF file",
-    "%ux%ux%d GIF image",
-    "Warning: unexpected GIF version number '%c%c%c'",
-    "Ignoring GIF extension block of type 0x%02x",
-    "Caution: nonsquare pixels in input",
-    "Corrupt data in GIF file",
-    "Bogus char 0x%02x in GIF file, ignoring",
-    "Premature end of GIF image",
-    "Ran out of GIF bits",
-    "Targa support was not compiled",
-    "Color map file is invalid or of unsupported format",
-    "Output file format cannot handle %d colormap entries",
-    "ungetc failed",
-    "Unrecognized input file format",
-    "Unsupported output file format",
-    "Image of %ux%u pixels is over the pixel limit (KANVO_MAX_PIXELS)",
-    nullptr,
-};
+namespace {
+
+using MessageTable = std::array<const char*, CVT_LAST_CODE - CVT_FIRST_CODE + 1>;
+
+constexpr MessageTable buildMessageTable()
+{
+    MessageTable table{};
+#define CVT_TEXT_(code, number, text) table[number - CVT_FIRST_CODE] = text;
+    CONVERTER_MESSAGES(CVT_TEXT_)
+#undef CVT_TEXT_
+    return table;
+}
+
+constexpr MessageTable kMessageTable = buildMessageTable();
+
+} // namespace
+
+const char* const* const converterMessageTable = kMessageTable.data();
 
 void installConverterMessages(jpeg_error_mgr& errorManager)
 {

@@ -2,56 +2,21 @@
 // rows in blocks of about a megabyte, each turned into RGB rows top first.
 #include "gifwriter/bmp_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
 
+#include "platform/files/input_file.h"
+#include "platform/picture/bmp_headers.h"
+
 namespace gifwriter {
 namespace {
 
-constexpr uint32_t kFileHeaderBytes = 14;
+constexpr uint32_t kFileHeaderBytes = bmp::kFileHeaderBytes;
 constexpr uint32_t kInfoHeaderBytes = 40;
-constexpr uint32_t kBiRgb = 0;
 constexpr size_t kReadBlockBytes = 1 << 20;
-
-uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-// Reads exactly count bytes at offset; 0 or an errno value (EINVAL when the
-// file ends early).
-int readAt(int fd, void* buffer, size_t count, uint64_t offset)
-{
-    auto* p = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        ssize_t got = pread(fd, p, count, off_t(offset));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (got == 0) return EINVAL;
-        p += got;
-        count -= size_t(got);
-        offset += uint64_t(got);
-    }
-    return 0;
-}
-
-class FileCloser {
-public:
-    explicit FileCloser(int fd) : fd_(fd) {}
-    ~FileCloser() { close(fd_); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    int fd_;
-};
 
 struct BmpLayout {
     int width = 0;
@@ -64,23 +29,23 @@ struct BmpLayout {
     uint32_t paletteCount = 0;
 };
 
-int parseHeaders(int fd, uint64_t fileBytes, BmpLayout& layout)
+int parseHeaders(const files::InputFile& file, BmpLayout& layout)
 {
+    const uint64_t fileBytes = file.size();
     uint8_t header[kFileHeaderBytes + kInfoHeaderBytes];
     if (fileBytes < sizeof header) return EINVAL;
-    if (int err = readAt(fd, header, sizeof header, 0)) return err;
-    if (header[0] != 'B' || header[1] != 'M') return EINVAL;
+    if (int err = file.readAt(header, sizeof header, 0)) return err;
+    bmp::BmpHeaders headers;
+    bmp::readBmpHeaders(header, headers);
+    if (headers.signature[0] != 'B' || headers.signature[1] != 'M') return EINVAL;
 
-    const uint8_t* info = header + kFileHeaderBytes;
-    uint32_t infoBytes = u32(info);
-    if (infoBytes < kInfoHeaderBytes || kFileHeaderBytes + uint64_t(infoBytes) > fileBytes) return EINVAL;
-    int32_t width = int32_t(u32(info + 4));
-    int32_t height = int32_t(u32(info + 8));
-    uint16_t planes = u16(info + 12);
-    uint16_t bitCount = u16(info + 14);
-    uint32_t compression = u32(info + 16);
-    uint32_t colorsUsed = u32(info + 32);
-    if (planes != 1 || compression != kBiRgb) return EINVAL;
+    // The Windows headers of 40 bytes and more; their first 40 are all we read.
+    const uint32_t infoBytes = headers.infoSize;
+    if (infoBytes < kInfoHeaderBytes || headers.headersLength() > fileBytes) return EINVAL;
+    int32_t width = headers.width;
+    int32_t height = headers.height;
+    const uint16_t bitCount = headers.bitCount;
+    if (headers.planes != 1 || headers.compression != bmp::kRgb) return EINVAL;
     if (bitCount != 24 && bitCount != 8) return EINVAL;
     if (width <= 0 || height == 0 || height == INT32_MIN) return EINVAL;
 
@@ -90,7 +55,7 @@ int parseHeaders(int fd, uint64_t fileBytes, BmpLayout& layout)
     layout.width = width;
     layout.height = height;
     layout.bitCount = bitCount;
-    layout.pixelOffset = u32(header + 10);
+    layout.pixelOffset = headers.pixelOffset;
     // Pixels that would begin inside the headers are a damaged file, not a
     // picture made of header bytes.
     if (layout.pixelOffset < kFileHeaderBytes + uint64_t(infoBytes)) return EINVAL;
@@ -102,8 +67,8 @@ int parseHeaders(int fd, uint64_t fileBytes, BmpLayout& layout)
 
     if (bitCount == 8) {
         layout.paletteOffset = kFileHeaderBytes + uint64_t(infoBytes);
-        if (colorsUsed > 256) return EINVAL;
-        uint32_t count = colorsUsed;
+        if (headers.colorsUsed > 256) return EINVAL;
+        uint32_t count = headers.colorsUsed;
         if (count == 0) {
             // No count given: the full table, or what fits before the pixels
             // (none at all refuses the file below).
@@ -116,12 +81,12 @@ int parseHeaders(int fd, uint64_t fileBytes, BmpLayout& layout)
     return 0;
 }
 
-int readPixels(int fd, const BmpLayout& layout, RgbImage& out)
+int readPixels(const files::InputFile& file, const BmpLayout& layout, RgbImage& out)
 {
     uint8_t palette[256 * 3] = {};
     if (layout.bitCount == 8) {
         uint8_t entries[256 * 4];
-        if (int err = readAt(fd, entries, size_t(layout.paletteCount) * 4, layout.paletteOffset)) return err;
+        if (int err = file.readAt(entries, size_t(layout.paletteCount) * 4, layout.paletteOffset)) return err;
         for (uint32_t i = 0; i < layout.paletteCount; ++i) {
             palette[i * 3] = entries[i * 4 + 2];
             palette[i * 3 + 1] = entries[i * 4 + 1];
@@ -142,7 +107,7 @@ int readPixels(int fd, const BmpLayout& layout, RgbImage& out)
         int rows = int(std::min<size_t>(rowsPerBlock, size_t(layout.height - first)));
         // The final block stops at the last row's pixels, padding or not.
         size_t bytes = size_t(rows - 1) * stride + rowBytes;
-        if (int err = readAt(fd, block.data(), bytes, layout.pixelOffset + uint64_t(first) * stride)) return err;
+        if (int err = file.readAt(block.data(), bytes, layout.pixelOffset + uint64_t(first) * stride)) return err;
         for (int i = 0; i < rows; ++i) {
             int fileRow = first + i;
             int imageRow = layout.topDown ? fileRow : layout.height - 1 - fileRow;
@@ -170,19 +135,12 @@ int readPixels(int fd, const BmpLayout& layout, RgbImage& out)
 
 int readBmpFile(const char* path, RgbImage& out)
 {
-    // Non-blocking so that a FIFO is refused below instead of waiting for a writer.
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno;
-    FileCloser closer(fd);
-    struct stat info;
-    if (fstat(fd, &info) != 0) return errno;
-    // A pipe or device would have no length to check against, or never end.
-    if (!S_ISREG(info.st_mode)) return EINVAL;
-
+    files::InputFile file;
+    if (int err = file.open(path)) return err;
     BmpLayout layout;
-    if (int err = parseHeaders(fd, uint64_t(info.st_size), layout)) return err;
+    if (int err = parseHeaders(file, layout)) return err;
     try {
-        return readPixels(fd, layout, out);
+        return readPixels(file, layout, out);
     } catch (const std::bad_alloc&) {
         out = RgbImage{};
         return ENOMEM;

@@ -50,7 +50,7 @@ int convert(const std::string& bmpName, const std::string& gifName)
 // 1 when the GIF file is written, 0 otherwise. On failure errno tells why
 // (EINVAL for names or a BMP file we cannot take); on success it is left as
 // the caller had it.
-KANVO_API int32_t BMPTOGIF(BSTR* bmpName, BSTR* gifName)
+KANVO_API int32_t KANVO_STDCALL BMPTOGIF(BSTR* bmpName, BSTR* gifName)
 {
     const int callerErrno = errno;
     int err;

@@ -2,8 +2,8 @@
 # Sets up (packages, build) and runs every test: the unit and golden suites,
 # the Python binding's tests,
 # the same suites once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the concurrency tests under ThreadSanitizer, and a short smoke run of each
-# fuzz target.
+# the concurrency tests under ThreadSanitizer, the Windows DLLs under Wine, and
+# a short smoke run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,36 +16,35 @@ status=0
 trap 'rm -rf "$results"' EXIT
 
 echo "== tests"
-ctest --test-dir build --output-on-failure -j"$jobs" --output-junit "$results/tests.xml" || status=1
+ctest --preset default -j"$jobs" --output-junit "$results/tests.xml" || status=1
 
 echo "== Python binding"
 /usr/bin/python3 -m pytest -q -p no:cacheprovider bindings/python/tests || status=1
 
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKANVO_SANITIZE=ON -DKANVO_BENCH=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" --output-junit "$results/asan.xml" ||
-    status=1
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs" --output-junit "$results/asan.xml" || status=1
 
 # The tests that run threads (their names say so), under ThreadSanitizer; only
-# their binaries are built.
+# their binaries are built (the tsan presets name both).
 echo "== concurrency tests under ThreadSanitizer"
-tsan_targets=(gdi_tests text_font_tests component_tests converter_tests gifwriter_tests automation_runtime_test picture_tests
-    server_load_test kanvo_host kanvo KANVjpeg GIFwrite)
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKANVO_SANITIZE_THREADS=ON -DKANVO_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-    -R 'Thread|Parallel|Concurrent|AtOnce' --output-junit "$results/tsan.xml" || status=1
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j"$jobs"
+ctest --preset tsan -j"$jobs" --output-junit "$results/tsan.xml" || status=1
+
+# KANVjpeg.dll and GIFwrite.DLL, 64- and 32-bit, under Wine against the
+# Linux build (scripts/test-windows.sh says what it checks).
+echo "== Windows DLLs under Wine"
+bash scripts/test-windows.sh || status=1
 
 echo "== fuzz smoke"
 # giflib, libjpeg and libpng instrumented, from their Debian sources (built once
-# into build-fuzz/deps), so that the picture targets reach into the libraries.
+# into build-fuzz/deps), so that the picture targets reach into the libraries;
+# the preset instruments everything of ours.
 bash scripts/fuzz-deps.sh build-fuzz/deps
-CC=clang CXX=clang++ cmake -C build-fuzz/deps/libraries.cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKANVO_FUZZ=ON -DKANVO_BENCH=OFF \
-    -DKANVO_ONLY="fuzz;converter;gifwriter;component;platform/automation;platform/loader;platform/codepage;platform/gdi;platform/picture;host" \
-    >/dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_targets
+cmake --preset fuzz -C build-fuzz/deps/libraries.cmake >/dev/null
+cmake --build --preset fuzz -j"$jobs"
 # The targets run side by side, 20 seconds each, within memory and time
 # limits: a crash, a leak, an input that takes over 10 s, a single allocation
 # over 512 MB or a process over 2 GB fails the stage (the input is kept in

@@ -4,41 +4,32 @@
  * the library; references to it count as live objects, so a host that holds
  * the factory keeps the library loaded.
  */
-#include <atomic>
-
 #include "component/automation/kanvo_ids.h"
 #include "component/automation/kanvo_object.h"
 #include "component/automation/module_count.h"
 #include "component/automation/server_exports.h"
+#include "platform/automation/com_object.h"
 
 namespace kanvo {
 
 namespace {
 
-class KanvoClassFactory final : public IClassFactory {
+// Lives as long as the library; references to it count as live objects.
+class KanvoClassFactory final : public ComObject<KanvoClassFactory, IClassFactory> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
+    KanvoClassFactory() : ComObject(0) {}
+
+    static std::span<const InterfaceEntry<KanvoClassFactory>> interfaces()
     {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        static constexpr InterfaceEntry<KanvoClassFactory> table[] = {
+            answers<KanvoClassFactory, IClassFactory>(IID_IUnknown),
+            answers<KanvoClassFactory, IClassFactory>(IID_IClassFactory),
+        };
+        return table;
     }
-    ULONG AddRef() override
-    {
-        objectCreated();
-        return ++references_;
-    }
-    ULONG Release() override
-    {
-        ULONG left = --references_;
-        objectDestroyed();
-        return left;
-    }
+    void referenceAdded() { objectCreated(); }
+    void referenceDropped(ULONG) { objectDestroyed(); }
+
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override
     {
         if (!object) return E_POINTER;
@@ -51,9 +42,6 @@ public:
         lockServer(lock != 0);
         return S_OK;
     }
-
-private:
-    std::atomic<ULONG> references_{0};
 };
 
 KanvoClassFactory classFactory;

@@ -8,7 +8,6 @@
  */
 #include "component/automation/kanvo_object.h"
 
-#include <atomic>
 #include <new>
 
 #include "component/automation/dispatcher.h"
@@ -17,6 +16,7 @@
 #include "component/automation/module_count.h"
 #include "component/automation/type_info.h"
 #include "component/ctl_kanvo.h"
+#include "platform/automation/com_object.h"
 #include "platform/automation/error_info.h"
 
 namespace kanvo {
@@ -38,29 +38,18 @@ HRESULT guarded(Call call)
 
 // _ctlKanvo2's table of operations begins with _ctlKanvo's, so one pointer
 // answers IUnknown, IDispatch and both dual interfaces.
-class KanvoObject final : public _ctlKanvo2, public ISupportErrorInfo {
+class KanvoObject final : public ComObject<KanvoObject, _ctlKanvo2, ISupportErrorInfo> {
 public:
-    // IUnknown, reached through either base.
-    HRESULT QueryInterface(REFIID riid, void** object) override
+    static std::span<const InterfaceEntry<KanvoObject>> interfaces()
     {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__ctlKanvo || riid == IID__ctlKanvo2) {
-            *object = static_cast<_ctlKanvo2*>(this);
-        } else if (riid == IID_ISupportErrorInfo) {
-            *object = static_cast<ISupportErrorInfo*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
+        static constexpr InterfaceEntry<KanvoObject> table[] = {
+            answers<KanvoObject, _ctlKanvo2>(IID_IUnknown),
+            answers<KanvoObject, _ctlKanvo2>(IID_IDispatch),
+            answers<KanvoObject, _ctlKanvo2>(IID__ctlKanvo),
+            answers<KanvoObject, _ctlKanvo2>(IID__ctlKanvo2),
+            answers<KanvoObject, ISupportErrorInfo>(IID_ISupportErrorInfo),
+        };
+        return table;
     }
 
     // IDispatch
@@ -235,7 +224,6 @@ public:
 
 private:
     LiveObject live_; // first: it outlives control_
-    std::atomic<ULONG> references_{1};
     ctlKanvo control_;
 };
 

@@ -7,12 +7,12 @@
  */
 #include "component/automation/type_info.h"
 
-#include <atomic>
 #include <new>
 
 #include "component/automation/dispatcher.h"
 #include "component/automation/member_table.h"
 #include "component/automation/module_count.h"
+#include "platform/automation/com_object.h"
 
 namespace kanvo {
 
@@ -43,27 +43,17 @@ void describe(const ParamSpec& param, ELEMDESC& element, TYPEDESC& pointee)
     }
 }
 
-class KanvoTypeInfo final : public ITypeInfo {
+class KanvoTypeInfo final : public ComObject<KanvoTypeInfo, ITypeInfo> {
 public:
     KanvoTypeInfo(const InterfaceSpec& spec, TypeInfoView view) : spec_(spec), view_(view) {}
 
-    HRESULT QueryInterface(REFIID riid, void** object) override
+    static std::span<const InterfaceEntry<KanvoTypeInfo>> interfaces()
     {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
-            *object = static_cast<ITypeInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
+        static constexpr InterfaceEntry<KanvoTypeInfo> table[] = {
+            answers<KanvoTypeInfo, ITypeInfo>(IID_IUnknown),
+            answers<KanvoTypeInfo, ITypeInfo>(IID_ITypeInfo),
+        };
+        return table;
     }
 
     HRESULT GetTypeAttr(TYPEATTR** typeAttr) override
@@ -237,7 +227,6 @@ private:
     bool extendsDual() const { return view_ == TypeInfoView::Interface && spec_.base; }
 
     LiveObject live_;
-    std::atomic<ULONG> references_{1};
     const InterfaceSpec& spec_;
     TypeInfoView view_;
 };

@@ -64,18 +64,44 @@ public:
     Fn* function() { return reinterpret_cast<Fn*>(address()); }
 };
 
+// The result and parameter types of an entry's function type. On 32-bit
+// Windows the system's functions are __stdcall, which is part of their type.
+template <typename Fn>
+struct Signature;
+template <typename R, typename... P>
+struct Signature<R(P...)> {
+    using Result = R;
+    template <typename... A>
+    static R call(R (*function)(P...), A&&... arguments)
+    {
+        return function(static_cast<P>(std::forward<A>(arguments))...);
+    }
+};
+#if defined(_WIN32) && !defined(_WIN64)
+template <typename R, typename... P>
+struct Signature<R __stdcall(P...)> {
+    using Result = R;
+    template <typename... A>
+    static R call(R(__stdcall* function)(P...), A&&... arguments)
+    {
+        return function(static_cast<P>(std::forward<A>(arguments))...);
+    }
+};
+#endif
+
 // Calls an entry with the arguments converted to its parameter types.
-template <typename R, typename... P, typename... A>
-R callEntry(Entry<R(P...)>& entry, A&&... arguments)
+template <typename Fn, typename... A>
+typename Signature<Fn>::Result callEntry(Entry<Fn>& entry, A&&... arguments)
 {
-    R (*function)(P...) = entry.function();
+    using R = typename Signature<Fn>::Result;
+    Fn* function = entry.function();
     bool builtin = entry.builtin();
     loader::beforeCall(builtin);
     if constexpr (std::is_void_v<R>) {
-        function(static_cast<P>(std::forward<A>(arguments))...);
+        Signature<Fn>::call(function, std::forward<A>(arguments)...);
         loader::afterCall(builtin);
     } else {
-        R result = function(static_cast<P>(std::forward<A>(arguments))...);
+        R result = Signature<Fn>::call(function, std::forward<A>(arguments)...);
         loader::afterCall(builtin);
         return result;
     }

@@ -46,11 +46,12 @@ inline Entry<decltype(::TextOutA)> TextOutA{"gdi32", "TextOutA"};
 } // namespace gdi32
 
 // The converter: BMP or GIF file in, JPEG file out; returns 243 or 1.
-using ConvertJpegFunction = int32_t(const char* inputName, const char* outputName);
 // The same at a JPEG quality of 1 to 100 (convertJPEG's is 75).
-using ConvertJpegQualityFunction = int32_t(const char* inputName, const char* outputName, int32_t quality);
 // The GIF writer: each BSTR holds 8-bit text, its prefix the byte count.
-using BmpToGifFunction = int32_t(BSTR* bmpName, BSTR* gifName);
+// Both types are the public header's, calling convention included.
+using ConvertJpegFunction = decltype(::convertJPEG);
+using ConvertJpegQualityFunction = decltype(::convertJPEGQuality);
+using BmpToGifFunction = decltype(::BMPTOGIF);
 
 namespace kanvjpeg {
 inline Entry<ConvertJpegFunction> convertJPEG{"KANVjpeg.dll", "convertJPEG"};

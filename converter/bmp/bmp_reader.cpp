@@ -9,7 +9,9 @@
 // to the same bytes as the RGB triples; a libjpeg without the extended
 // colour spaces gets them reordered); 8-bit rows are looked up in the colour
 // map as they are delivered.
+#ifndef _WIN32
 #include <sys/mman.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -19,10 +21,10 @@
 #include "converter/conversion.h"
 #include "converter/messages.h"
 #include "converter/palette_row.h"
+#include "platform/picture/bmp_headers.h"
 
 namespace {
 
-constexpr int kFileHeaderSize = 14;
 constexpr int kMaxInfoHeaderSize = 64;
 constexpr int kMaxColorMapLength = 256;
 
@@ -37,12 +39,6 @@ struct BmpReader {
     // past the file's map stay black, as the reader starts zeroed.
     uint32_t packedColors[kMaxColorMapLength];
 };
-
-uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
-int32_t le32(const unsigned char* p)
-{
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
 
 // Reads n entries of entrySize bytes (blue, green, red, [reserved]) in one
 // read; the end of the file inside the map is the same error at the same
@@ -104,7 +100,12 @@ void adviseWholeImage(const JSAMPLE* first, const JSAMPLE* second, JDIMENSION he
     if (bytes < 2 * kHugePage) return;
     uintptr_t begin = (reinterpret_cast<uintptr_t>(first) + kHugePage - 1) & ~(kHugePage - 1);
     uintptr_t end = (reinterpret_cast<uintptr_t>(first) + bytes) & ~(kHugePage - 1);
+#ifdef MADV_HUGEPAGE
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)end; // Windows gives huge pages only to privileged processes
+#endif
 }
 
 // The first readRows call: the file's pixel rows, filler included, into
@@ -145,27 +146,31 @@ void beginInput(j_compress_ptr cinfo, ImageSource* source)
     BmpReader* reader = reinterpret_cast<BmpReader*>(source);
     FILE* file = source->inputFile;
 
-    unsigned char fileHeader[kFileHeaderSize];
-    readInputBytes(cinfo, file, fileHeader, sizeof fileHeader);
-    if (fileHeader[0] != 'B' || fileHeader[1] != 'M') ERREXIT(cinfo, CVT_ERR_BMP_SIGNATURE);
-    const int32_t offBits = le32(fileHeader + 10);
-
-    unsigned char info[kMaxInfoHeaderSize];
-    readInputBytes(cinfo, file, info, 4);
-    const int32_t headerSize = le32(info);
-    if (headerSize < 12 || headerSize > kMaxInfoHeaderSize) ERREXIT(cinfo, CVT_ERR_BMP_HEADER);
-    readInputBytes(cinfo, file, info + 4, size_t(headerSize) - 4);
+    // The signature is judged before the header's size is read, so that a
+    // short file that is no BMP file says so.
+    uint8_t bytes[bmp::kFileHeaderBytes + kMaxInfoHeaderSize];
+    readInputBytes(cinfo, file, bytes, bmp::kFileHeaderBytes);
+    if (bytes[0] != 'B' || bytes[1] != 'M') ERREXIT(cinfo, CVT_ERR_BMP_SIGNATURE);
+    readInputBytes(cinfo, file, bytes + bmp::kFileHeaderBytes, 4);
+    bmp::BmpHeaders headers;
+    bmp::readBmpHeaders(std::span(bytes, bmp::kHeadersPrefixBytes), headers);
+    if (headers.infoSize < bmp::kCoreHeaderBytes || headers.infoSize > kMaxInfoHeaderSize)
+        ERREXIT(cinfo, CVT_ERR_BMP_HEADER);
+    const int32_t headerSize = int32_t(headers.infoSize);
+    readInputBytes(cinfo, file, bytes + bmp::kHeadersPrefixBytes, size_t(headerSize) - 4);
+    bmp::readBmpHeaders(std::span(bytes, headers.headersLength()), headers);
+    const int32_t offBits = int32_t(headers.pixelOffset);
 
     // The OS/2 form holds 16-bit sizes and nothing past the depth; the
     // Windows forms share the 40-byte layout.
-    const bool os2 = headerSize == 12;
+    const bool os2 = headers.coreHeader();
     if (!os2 && headerSize != 40 && headerSize != 64) ERREXIT(cinfo, CVT_ERR_BMP_HEADER);
-    const int32_t width = os2 ? le16(info + 4) : le32(info + 4);
-    const int32_t height = os2 ? le16(info + 6) : le32(info + 8);
-    const int planes = le16(info + (os2 ? 8 : 12));
-    reader->bitsPerPixel = le16(info + (os2 ? 10 : 14));
+    const int32_t width = headers.width;
+    const int32_t height = headers.height;
+    const int planes = headers.planes;
+    reader->bitsPerPixel = headers.bitCount;
     const int entrySize = os2 ? 3 : 4;
-    const int32_t colorsUsed = os2 ? 0 : le32(info + 32);
+    const int32_t colorsUsed = int32_t(headers.colorsUsed);
     switch (reader->bitsPerPixel) {
     case 8: TRACEMS2(cinfo, 1, os2 ? CVT_TRC_BMP_OS2_8 : CVT_TRC_BMP_8, width, height); break;
     case 24: TRACEMS2(cinfo, 1, os2 ? CVT_TRC_BMP_OS2_24 : CVT_TRC_BMP_24, width, height); break;
@@ -173,9 +178,9 @@ void beginInput(j_compress_ptr cinfo, ImageSource* source)
     }
     if (planes != 1) ERREXIT(cinfo, CVT_ERR_BMP_PLANES);
     if (!os2) {
-        if (le32(info + 16) != 0) ERREXIT(cinfo, CVT_ERR_BMP_COMPRESSED);
-        const int32_t xPelsPerMeter = le32(info + 24);
-        const int32_t yPelsPerMeter = le32(info + 28);
+        if (headers.compression != bmp::kRgb) ERREXIT(cinfo, CVT_ERR_BMP_COMPRESSED);
+        const int32_t xPelsPerMeter = headers.xPelsPerMeter;
+        const int32_t yPelsPerMeter = headers.yPelsPerMeter;
         if (xPelsPerMeter > 0 && yPelsPerMeter > 0) {
             // Dots per centimetre, truncated, in the 16-bit fields.
             cinfo->X_density = UINT16(xPelsPerMeter / 100);
@@ -187,7 +192,7 @@ void beginInput(j_compress_ptr cinfo, ImageSource* source)
         if (width < 0 || height < 0) ERREXIT(cinfo, CVT_ERR_BMP_HEADER);
     }
 
-    int64_t gap = int64_t(offBits) - (headerSize + kFileHeaderSize);
+    int64_t gap = int64_t(offBits) - int64_t(headers.headersLength());
     if (reader->bitsPerPixel == 8) {
         int length = kMaxColorMapLength;
         if (colorsUsed > 0) {

@@ -139,13 +139,13 @@ void beginInput(j_compress_ptr cinfo, ImageSource* source)
     reader->suffixTable = static_cast<unsigned char*>((*cinfo->mem->alloc_large)(common, JPOOL_IMAGE, kLzwTableSize));
     reader->pendingStack = static_cast<unsigned char*>((*cinfo->mem->alloc_large)(common, JPOOL_IMAGE, kLzwTableSize));
     reader->bufferedBytes = 2;
-    reader->bufferedBits = 0;
-    reader->nextBit = 0;
+    reader->lzw.bufferedBits = 0;
+    reader->lzw.nextBit = 0;
     reader->dataEnded = 0;
     reader->clearCode = 1 << reader->minCodeSize;
     reader->endCode = reader->clearCode + 1;
     reader->atStart = 1;
-    resetTable(reader);
+    resetTable(reader, reader->lzw);
 
     if (reader->interlaced) {
         // Rows of zero samples cannot be allocated; an empty image is

@@ -17,27 +17,34 @@ constexpr int kMaxLzwCodeWidth = 12;
 // one, and room for the 3-byte window reaching past the data.
 constexpr int kBitBufferSize = 260;
 
+// The LZW decoder's changing state: copied whole into a local at the start
+// of a run of pixels and back at its end (libjpeg's savable_state), never
+// field by field.
+struct LzwState {
+    int nextBit;      // of bitBuffer's bits, the first not yet taken
+    int bufferedBits; // bits in bitBuffer
+    int codeWidth;
+    int widthLimit;   // the next free code at which codes grow a bit
+    int nextFreeCode;
+    int previousCode;
+    int firstByte;    // of the string decoded last
+    unsigned char* pendingTop;
+};
+
 struct GifReader {
     ImageSource pub;
     j_compress_ptr cinfo;
     unsigned char bitBuffer[kBitBufferSize];
     int bufferedBytes;
-    int bufferedBits;
-    int nextBit;
     int dataEnded;
     int minCodeSize;
     int clearCode;
     int endCode;
-    int codeWidth;
-    int widthLimit;
-    int nextFreeCode;
     int atStart;
-    int previousCode;
-    int firstByte;
+    LzwState lzw;
     uint16_t* prefixTable;
     unsigned char* suffixTable;
     unsigned char* pendingStack; // last byte of the string lowest
-    unsigned char* pendingTop;
     int interlaced;
     jvirt_sarray_ptr wholeImage; // interlaced: colour indexes in file order
     JDIMENSION outputRow;
@@ -58,8 +65,8 @@ int nextFileByte(GifReader* reader);
 int readSubBlock(GifReader* reader, unsigned char* destination);
 void skipSubBlocks(GifReader* reader);
 
-// Restarts the code table: at the start and at every clear code.
-void resetTable(GifReader* reader);
+// Restarts the code table in state: at the start and at every clear code.
+void resetTable(const GifReader* reader, LzwState& state);
 
 // The next count pixel values (low 8 bits each) of the image, exactly as
 // that many successive single-pixel decoding steps would give them, with the

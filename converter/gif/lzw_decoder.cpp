@@ -26,31 +26,19 @@ void skipSubBlocks(GifReader* reader)
     }
 }
 
-void resetTable(GifReader* reader)
+void resetTable(const GifReader* reader, LzwState& state)
 {
-    reader->codeWidth = reader->minCodeSize + 1;
-    reader->widthLimit = reader->clearCode * 2;
-    reader->nextFreeCode = reader->clearCode + 2;
-    reader->pendingTop = reader->pendingStack;
+    state.codeWidth = reader->minCodeSize + 1;
+    state.widthLimit = reader->clearCode * 2;
+    state.nextFreeCode = reader->clearCode + 2;
+    state.pendingTop = reader->pendingStack;
 }
 
 namespace {
 
-// The decoder's changing scalars, copied out of the reader for a run.
-struct Cursor {
-    int nextBit;
-    int bufferedBits;
-    int codeWidth;
-    int widthLimit;
-    int nextFreeCode;
-    int previousCode;
-    int firstByte;
-    unsigned char* pendingTop;
-};
-
 // Not enough bits for a whole code: the next sub-block, or the end of the
 // data. Returns false when the data has run out (warning given).
-bool refill(GifReader* reader, Cursor& c)
+bool refill(GifReader* reader, LzwState& c)
 {
     while (c.nextBit + c.codeWidth > c.bufferedBits) {
         if (reader->dataEnded) {
@@ -73,7 +61,7 @@ bool refill(GifReader* reader, Cursor& c)
     return true;
 }
 
-inline int nextCode(GifReader* reader, Cursor& c)
+inline int nextCode(GifReader* reader, LzwState& c)
 {
     if (c.nextBit + c.codeWidth > c.bufferedBits && !refill(reader, c)) return reader->endCode;
     const unsigned char* window = reader->bitBuffer + (c.nextBit >> 3);
@@ -83,36 +71,11 @@ inline int nextCode(GifReader* reader, Cursor& c)
     return code;
 }
 
-void storeCursor(GifReader* reader, const Cursor& c)
-{
-    reader->nextBit = c.nextBit;
-    reader->bufferedBits = c.bufferedBits;
-    reader->codeWidth = c.codeWidth;
-    reader->widthLimit = c.widthLimit;
-    reader->nextFreeCode = c.nextFreeCode;
-    reader->previousCode = c.previousCode;
-    reader->firstByte = c.firstByte;
-    reader->pendingTop = c.pendingTop;
-}
-
-void loadCursor(const GifReader* reader, Cursor& c)
-{
-    c.nextBit = reader->nextBit;
-    c.bufferedBits = reader->bufferedBits;
-    c.codeWidth = reader->codeWidth;
-    c.widthLimit = reader->widthLimit;
-    c.nextFreeCode = reader->nextFreeCode;
-    c.previousCode = reader->previousCode;
-    c.firstByte = reader->firstByte;
-    c.pendingTop = reader->pendingTop;
-}
-
 } // namespace
 
 void decodePixels(GifReader* reader, JSAMPLE* out, JDIMENSION count)
 {
-    Cursor c;
-    loadCursor(reader, c);
+    LzwState c = reader->lzw;
     const int clearCode = reader->clearCode;
     const int endCode = reader->endCode;
     uint16_t* const prefix = reader->prefixTable;
@@ -135,9 +98,7 @@ void decodePixels(GifReader* reader, JSAMPLE* out, JDIMENSION count)
         }
 
         if (code == clearCode) {
-            storeCursor(reader, c);
-            resetTable(reader);
-            loadCursor(reader, c);
+            resetTable(reader, c);
             do {
                 code = nextCode(reader, c);
             } while (code == clearCode);
@@ -186,5 +147,5 @@ void decodePixels(GifReader* reader, JSAMPLE* out, JDIMENSION count)
         c.previousCode = incoming;
         *out++ = JSAMPLE(c.firstByte);
     }
-    storeCursor(reader, c);
+    reader->lzw = c;
 }

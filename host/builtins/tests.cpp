@@ -37,7 +37,8 @@ bool isDate(const Value& v)
 // States) only, so that is the one locale taken; 0 is the default, itself.
 int32_t localeArg(const Value& v)
 {
-    if (v.isString()) {
+    double number;
+    if (v.isString() && !parseNumber(v.stringRaw(), number)) {
         std::u16string name = lowerText(v.stringRaw());
         if (name == u"en-us" || name == u"en_us" || name == u"english" || name.empty()) return kEnglishUnitedStates;
         throw scriptError(kErrInvalidCall, "locale not supported: " + toUtf8(v.stringRaw()));

@@ -4,14 +4,15 @@
  * Kanvo is an automation server: libkanvo.so hands out objects of the class
  * ctlKanvo, which a program reaches late bound through IDispatch (member
  * names, dispatch identifiers, VARIANT arguments) or through the dual
- * interface _ctlKanvo (a table of operations, one per member). This header
- * declares, with the binary layout of the published automation ABI on
- * 64-bit Linux:
+ * interfaces _ctlKanvo and _ctlKanvo2 (tables of operations, one per
+ * member). This header declares, with the binary layout of the published
+ * automation ABI on 64-bit Linux:
  *   - the ABI types: HRESULT, GUID, BSTR, VARIANT, SAFEARRAY, DISPPARAMS,
  *     EXCEPINFO, and the interfaces IUnknown, IClassFactory, IDispatch,
- *     IErrorInfo, ICreateErrorInfo, ISupportErrorInfo and _ctlKanvo;
- *   - the identifiers: the type library, the class, its interface and the
- *     dispatch identifier of every member;
+ *     IErrorInfo, ICreateErrorInfo, ISupportErrorInfo, _ctlKanvo and
+ *     _ctlKanvo2;
+ *   - the identifiers: the type library, the class, its two interfaces and
+ *     the dispatch identifier of every member;
  *   - the entry points that libkanvo.so, libKANVjpeg.so and libGIFwrite.so
  *     export.
  * In C++ an interface is an abstract class whose virtual operations are
@@ -37,13 +38,32 @@
 #else
 #define KANVO_EXTERN_C
 #endif
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(_WIN32)
+#define KANVO_EXPORT /* a DLL's exports are listed in its .def file */
+#elif defined(__GNUC__) || defined(__clang__)
 #define KANVO_EXPORT __attribute__((visibility("default")))
 #else
 #define KANVO_EXPORT
 #endif
 /* An exported function of one of Kanvo's libraries. */
 #define KANVO_API KANVO_EXTERN_C KANVO_EXPORT
+/* The calling convention of the exports that Windows callers know as
+ * __stdcall (the converter's and the GIF writer's): on 32-bit Windows it is
+ * part of the function's type, and a pointer to one must carry it. */
+#if defined(_WIN32)
+#define KANVO_STDCALL __stdcall
+#else
+#define KANVO_STDCALL
+#endif
+/* The symbol of such an export: its plain name, as the DLL exports it,
+ * without 32-bit Windows's __stdcall decoration (name@bytes), so that a
+ * program linked with the import library finds it; the convention, and so
+ * who removes the arguments, stays __stdcall. */
+#if defined(_WIN32) && !defined(_WIN64) && defined(__GNUC__)
+#define KANVO_UNDECORATED(name) __asm__("_" #name)
+#else
+#define KANVO_UNDECORATED(name)
+#endif
 
 /* The C form of the interfaces: always in C, in C++ on request. */
 #if !defined(__cplusplus) && !defined(CINTERFACE)
@@ -57,6 +77,14 @@
 #else
 #define KANVO_NAMELESS
 #endif
+
+#ifdef _WIN32
+/* On Windows the types, the status values, VARIANT, the published
+ * identifiers and interfaces and the automation runtime are the system's
+ * own; this header adds only Kanvo's. */
+#include <windows.h>
+#include <oleauto.h>
+#else
 
 /* ---- Scalar types ---------------------------------------------------- */
 
@@ -158,20 +186,6 @@ typedef const CLSID* REFCLSID;
 #define TYPE_E_ELEMENTNOTFOUND ((HRESULT)0x8002802B) /* no such element in type information */
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
-
-/* Kanvo's own failures, in the scripting runtime's facility (0x800A....):
- * the low 16 bits are the runtime's error number. A failing member also
- * sets the thread's error information (GetErrorInfo), and an IDispatch
- * caller gets it in the EXCEPINFO, with the source "Kanvo". */
-#define KANVO_E_OUTOFMEMORY ((HRESULT)0x800A0007)    /* 7 "Out of memory" */
-#define KANVO_E_OVERFLOW ((HRESULT)0x800A0006)       /* 6 "Overflow" (outSize -32768, a path too long) */
-#define KANVO_E_FILENOTFOUND ((HRESULT)0x800A0035)   /* 53 "File not found" (load; a library for a call) */
-#define KANVO_E_PATHFILEACCESS ((HRESULT)0x800A004B) /* 75 "Path/File access error" (a save's log) */
-#define KANVO_E_PATHNOTFOUND ((HRESULT)0x800A004C)   /* 76 "Path not found" (a save's log folder) */
-#define KANVO_E_DISKFULL ((HRESULT)0x800A003D)       /* 61 "Disk full" (a save's log) */
-#define KANVO_E_FILEEXISTS ((HRESULT)0x800A003A)     /* 58 "File already exists" (no free log name) */
-#define KANVO_E_ENTRYNOTFOUND ((HRESULT)0x800A01C5)  /* 453 "Can't find DLL entry point" */
-#define KANVO_E_INVALIDPICTURE ((HRESULT)0x800A01E1) /* 481 "Invalid picture" (load) */
 
 /* Dispatch identifiers with a fixed meaning. */
 #define DISPID_UNKNOWN ((DISPID)-1)     /* GetIDsOfNames: a name not found */
@@ -314,6 +328,22 @@ struct EXCEPINFO {
     SCODE scode;
 };
 
+#endif /* not _WIN32 */
+
+/* Kanvo's own failures, in the scripting runtime's facility (0x800A....):
+ * the low 16 bits are the runtime's error number. A failing member also
+ * sets the thread's error information (GetErrorInfo), and an IDispatch
+ * caller gets it in the EXCEPINFO, with the source "Kanvo". */
+#define KANVO_E_OUTOFMEMORY ((HRESULT)0x800A0007)    /* 7 "Out of memory" */
+#define KANVO_E_OVERFLOW ((HRESULT)0x800A0006)       /* 6 "Overflow" (outSize -32768, a path too long) */
+#define KANVO_E_FILENOTFOUND ((HRESULT)0x800A0035)   /* 53 "File not found" (load; a library for a call) */
+#define KANVO_E_PATHFILEACCESS ((HRESULT)0x800A004B) /* 75 "Path/File access error" (a save's log) */
+#define KANVO_E_PATHNOTFOUND ((HRESULT)0x800A004C)   /* 76 "Path not found" (a save's log folder) */
+#define KANVO_E_DISKFULL ((HRESULT)0x800A003D)       /* 61 "Disk full" (a save's log) */
+#define KANVO_E_FILEEXISTS ((HRESULT)0x800A003A)     /* 58 "File already exists" (no free log name) */
+#define KANVO_E_ENTRYNOTFOUND ((HRESULT)0x800A01C5)  /* 453 "Can't find DLL entry point" */
+#define KANVO_E_INVALIDPICTURE ((HRESULT)0x800A01E1) /* 481 "Invalid picture" (load) */
+
 /* ---- Identifiers ----------------------------------------------------- */
 
 /* Initialisers of Kanvo's identifiers, for code that cannot take the
@@ -340,6 +370,7 @@ extern KANVO_EXPORT const CLSID CLSID_ctlKanvo; /* class ctlKanvo {E4646FBF-BC39
 extern KANVO_EXPORT const IID IID__ctlKanvo;    /* dual interface _ctlKanvo {E4646FBE-BC39-11D1-A1D7-020000000000} */
 extern KANVO_EXPORT const IID IID__ctlKanvo2;   /* dual interface _ctlKanvo2, the class's default, extending
                                                    _ctlKanvo {02D37CBF-E320-4C2C-B192-BC9438360CB9} */
+#ifndef _WIN32
 extern KANVO_EXPORT const IID IID_NULL;         /* all zero: Invoke's riid */
 extern KANVO_EXPORT const IID IID_IUnknown;     /* {00000000-0000-0000-C000-000000000046} */
 extern KANVO_EXPORT const IID IID_IClassFactory; /* {00000001-0000-0000-C000-000000000046} */
@@ -348,6 +379,7 @@ extern KANVO_EXPORT const IID IID_ITypeInfo;    /* {00020401-0000-0000-C000-0000
 extern KANVO_EXPORT const IID IID_IErrorInfo;   /* {1CF2B120-547D-101B-8E65-08002B2BD119} */
 extern KANVO_EXPORT const IID IID_ICreateErrorInfo; /* {22F03340-547D-101B-8E65-08002B2BD119} */
 extern KANVO_EXPORT const IID IID_ISupportErrorInfo; /* {DF0B3D60-548F-101B-8E65-08002B2BD119} */
+#endif
 #ifdef __cplusplus
 }
 #endif
@@ -399,6 +431,10 @@ enum KanvoDispid {
 };
 
 /* ---- Interfaces ------------------------------------------------------ */
+
+/* FIXME: on Windows, _ctlKanvo comes from the type library's own header
+ * (widl); the published interfaces are the system's. */
+#ifndef _WIN32
 
 #if defined(__cplusplus) && !defined(CINTERFACE)
 
@@ -642,6 +678,8 @@ struct _ctlKanvo2 { const _ctlKanvo2Vtbl* lpVtbl; };
 
 #endif
 
+#endif /* not _WIN32 */
+
 /* ---- libkanvo.so: the in-process server ----------------------------- */
 
 /* The class object (an IClassFactory, for riid IID_IClassFactory or
@@ -662,6 +700,8 @@ KANVO_API HRESULT DllUnregisterServer(void);
 KANVO_API const char* KanvoVersionString(const char* key);
 
 /* ---- libkanvo.so: the automation runtime ---------------------------- */
+
+#ifndef _WIN32
 
 /* A new BSTR holding a copy of NUL-terminated text; null for null text or
  * when memory runs out. */
@@ -734,6 +774,8 @@ KANVO_API HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* rgIndices, voi
 KANVO_API HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
 KANVO_API HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew);
 
+#endif /* not _WIN32 */
+
 /* ---- libKANVjpeg.so: the JPEG converter ----------------------------- */
 
 /* convertJPEG's results. */
@@ -744,16 +786,17 @@ KANVO_API HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundN
  * names. KANVJPEG_CONVERT_OK, or KANVJPEG_CONVERT_FAILED with errno saying
  * why; the output is replaced only by a complete file. Messages go to
  * standard error. Link with -lKANVjpeg, or look it up with dlsym. */
-KANVO_API int32_t convertJPEG(const char* bmpName, const char* jpegName);
+KANVO_API int32_t KANVO_STDCALL convertJPEG(const char* bmpName, const char* jpegName) KANVO_UNDECORATED(convertJPEG);
 /* convertJPEG at a JPEG quality of 1 to 100: at 75 the very same file;
  * any other quality fails (KANVJPEG_CONVERT_FAILED, errno EINVAL) before
  * either file is opened. */
-KANVO_API int32_t convertJPEGQuality(const char* bmpName, const char* jpegName, int32_t quality);
+KANVO_API int32_t KANVO_STDCALL convertJPEGQuality(const char* bmpName, const char* jpegName, int32_t quality)
+    KANVO_UNDECORATED(convertJPEGQuality);
 /* Converts "a56.bmp" into "a56.jpg" in the current folder; the arguments
  * are ignored. The same results as convertJPEG. */
-KANVO_API int32_t testJPEG(int32_t a, int32_t b);
+KANVO_API int32_t KANVO_STDCALL testJPEG(int32_t a, int32_t b) KANVO_UNDECORATED(testJPEG);
 /* a * b, the low 32 bits of the product. */
-KANVO_API int32_t MyFirstDLLFunction(int32_t a, int32_t b);
+KANVO_API int32_t KANVO_STDCALL MyFirstDLLFunction(int32_t a, int32_t b) KANVO_UNDECORATED(MyFirstDLLFunction);
 
 /* ---- libGIFwrite.so: the GIF writer --------------------------------- */
 
@@ -761,6 +804,6 @@ KANVO_API int32_t MyFirstDLLFunction(int32_t a, int32_t b);
  * whose bytes are the 8-bit file name (SysAllocStringByteLen). 1 when the
  * GIF file is written, 0 otherwise (errno says why). Link with -lGIFwrite,
  * or look it up with dlsym. */
-KANVO_API int32_t BMPTOGIF(BSTR* bmpName, BSTR* gifName);
+KANVO_API int32_t KANVO_STDCALL BMPTOGIF(BSTR* bmpName, BSTR* gifName) KANVO_UNDECORATED(BMPTOGIF);
 
 #endif

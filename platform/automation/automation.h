@@ -36,6 +36,9 @@ KANVO_LAYOUT_ASSERT(offsetof(SAFEARRAY, rgsabound) == offsetof(SAFEARRAY, pvData
 
 /* ---- what the runtime has beyond the public header --------------------- */
 
+/* On Windows all of it is the system's (oaidl.h, oleauto.h). */
+#ifndef _WIN32
+
 /* The member of a collection that gives its enumerator (IEnumVARIANT). */
 #define DISPID_NEWENUM ((DISPID)-4)
 
@@ -70,5 +73,7 @@ struct IEnumVARIANT { const IEnumVARIANTVtbl* lpVtbl; };
 #endif
 
 /* The SAFEARRAY services are the public header's (exported). */
+
+#endif /* not _WIN32 */
 
 #endif

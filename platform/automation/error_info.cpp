@@ -6,11 +6,11 @@
  * SetErrorInfo puts a record in the slot, GetErrorInfo takes it out and
  * leaves the slot empty, as the object model has it.
  */
-#include <atomic>
 #include <new>
 #include <string>
 
 #include "platform/automation/error_info.h"
+#include "platform/automation/com_object.h"
 
 namespace {
 
@@ -26,29 +26,16 @@ HRESULT toBstr(const std::u16string& text, BSTR* out)
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-class ErrorRecord final : public IErrorInfo, public ICreateErrorInfo {
+class ErrorRecord final : public ComObject<ErrorRecord, IErrorInfo, ICreateErrorInfo> {
 public:
-    // IUnknown, reached through either base.
-    HRESULT QueryInterface(REFIID riid, void** object) override
+    static std::span<const InterfaceEntry<ErrorRecord>> interfaces()
     {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IErrorInfo) {
-            *object = static_cast<IErrorInfo*>(this);
-        } else if (riid == IID_ICreateErrorInfo) {
-            *object = static_cast<ICreateErrorInfo*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
+        static constexpr InterfaceEntry<ErrorRecord> table[] = {
+            answers<ErrorRecord, IErrorInfo>(IID_IUnknown),
+            answers<ErrorRecord, IErrorInfo>(IID_IErrorInfo),
+            answers<ErrorRecord, ICreateErrorInfo>(IID_ICreateErrorInfo),
+        };
+        return table;
     }
 
     // IErrorInfo
@@ -94,7 +81,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> references_{1};
     GUID guid_ = IID_NULL;
     std::u16string source_;
     std::u16string description_;
@@ -140,35 +126,4 @@ HRESULT GetErrorInfo(ULONG /*reserved*/, IErrorInfo** info)
     *info = threadError.info;
     threadError.info = nullptr;
     return *info ? S_OK : S_FALSE;
-}
-
-HRESULT raiseError(HRESULT code, std::u16string_view description, std::u16string_view source)
-{
-    ICreateErrorInfo* creator = nullptr;
-    IErrorInfo* info = nullptr;
-    try {
-        std::u16string sourceText(source);
-        std::u16string descriptionText(description);
-        if (SUCCEEDED(CreateErrorInfo(&creator)) &&
-            SUCCEEDED(creator->SetSource(sourceText.data())) &&
-            SUCCEEDED(creator->SetDescription(descriptionText.data())))
-            creator->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info));
-    } catch (const std::bad_alloc&) {
-        info = nullptr;
-    }
-    SetErrorInfo(0, info);
-    if (info) info->Release();
-    if (creator) creator->Release();
-    return code;
-}
-
-HRESULT raiseByteError(HRESULT code, std::string_view description, std::u16string_view source)
-{
-    std::u16string text;
-    try {
-        for (unsigned char c : description) text += static_cast<char16_t>(c);
-    } catch (const std::bad_alloc&) {
-        text.clear();
-    }
-    return raiseError(code, text, source);
 }

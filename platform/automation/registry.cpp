@@ -21,6 +21,7 @@
 
 #include "platform/automation/guid_text.h"
 #include "platform/files/atomic_output.h"
+#include "platform/files/descriptor.h"
 
 namespace automation {
 
@@ -44,21 +45,7 @@ std::string lowerCase(std::string_view text)
 fs::path classFile(const fs::path& directory, const CLSID& clsid) { return directory / "CLSID" / guidText(clsid); }
 fs::path progIdFile(const fs::path& directory, std::string_view progId) { return directory / "ProgID" / lowerCase(progId); }
 
-// Closes a descriptor on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using files::Descriptor;
 
 // Empty when info may be trusted: ours or the superuser's, and writable by
 // neither group nor others. Else why not.
@@ -91,18 +78,6 @@ int openTrustedFolder(int at, const std::string& name, bool followLink, std::str
 enum class Record { read, absent, refused };
 
 
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Makes folder (mode 0755, whatever the umask gives group and others) if it
 // is not there, and checks that it may be trusted, as readers will.
 bool trustedFolder(const fs::path& folder, bool followLink, std::string& error)
@@ -130,7 +105,7 @@ bool writeAtomically(const fs::path& file, const std::string& text, std::string&
     if (!trustedFolder(registry, true, error) || !trustedFolder(folder, false, error)) return false;
     files::AtomicOutput output;
     int err = output.open(file.string());
-    if (!err && !writeAll(output.descriptor(), text)) err = errno ? errno : EIO;
+    if (!err) err = files::writeAll(output.descriptor(), text.data(), text.size());
     if (!err) err = output.publish(0644);
     if (err) {
         error = "cannot write " + file.string() + ": " + std::strerror(err);

@@ -14,6 +14,7 @@
 #include "platform/gdi/raster/color.h"
 #include "platform/gdi/raster/flood_fill.h"
 #include "platform/gdi/raster/span_painter.h"
+#include "platform/gdi/scratch.h"
 #include "platform/gdi/shapes/arc.h"
 #include "platform/gdi/shapes/line.h"
 #include "platform/gdi/shapes/rectangle.h"
@@ -83,6 +84,7 @@ BOOL drawRoundRect(HDC hdc, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int6
     if (ew > kMaxCurveSide || eh > kMaxCurveSide) return invalidParameter();
     if (!st.canDraw()) return TRUE;
     thread_local QuarterCurve curve;
+    ScratchScope scratch(curve);
     walkOutline(ew, eh, curve);
     const Surface surface = st.surface();
     if (brushFills(st)) {
@@ -110,6 +112,7 @@ BOOL drawArcOrPie(HDC hdc, bool pie, int32_t x1, int32_t y1, int32_t x2, int32_t
     if (!st.canDraw()) return TRUE;
     thread_local QuarterCurve curve;
     thread_local std::vector<Point64> points;
+    ScratchScope scratch(curve, points);
     walkOutline(box.width(), box.height(), curve);
     arcPoints(box, curve, Point64{xr1, yr1}, Point64{xr2, yr2}, points);
     const Surface surface = st.surface();

@@ -15,6 +15,15 @@
 
 #include <stdint.h>
 
+#ifdef _WIN32
+/* On Windows the classic calls, their types and constants are the system's
+ * own (gdi32, user32); Kanvo adds only the surface calls below, over a DIB
+ * section (platform/windows/surface.cpp). */
+#include <windows.h>
+#ifdef __cplusplus
+extern "C" {
+#endif
+#else
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -56,6 +65,13 @@ typedef struct SIZE { int32_t cx; int32_t cy; } SIZE;
 #define PATCOPY 0x00F00021u
 #define FLOODFILLBORDER 0
 #define FLOODFILLSURFACE 1
+#define FW_DONTCARE 0
+#define ANSI_CHARSET 0u
+#define OUT_DEFAULT_PRECIS 0u
+#define CLIP_DEFAULT_PRECIS 0u
+#define PROOF_QUALITY 2u
+#define DEFAULT_PITCH 0u
+#define FF_DONTCARE 0u
 #define CLR_INVALID 0xFFFFFFFFu
 #define HGDI_ERROR 0xFFFFFFFFu
 
@@ -106,6 +122,8 @@ COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 BOOL GetTextExtentPointA(HDC dc, const char* text, int32_t count, SIZE* size);
 BOOL TextOutA(HDC dc, int32_t x, int32_t y, const char* text, int32_t count);
+
+#endif /* not _WIN32 */
 
 /* Surfaces: a 32-bit top-down bitmap. Each pixel is 0x00RRGGBB in a uint32_t
  * (blue in the lowest byte, as a 32-bit DIB holds it). */

@@ -19,14 +19,29 @@
 
 #include "platform/loader/builtin_module.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace loader {
 
 // A loaded library; empty when loading failed.
+#ifdef _WIN32
+// On Windows every library is the system's to load (LoadLibraryA, its usual
+// search), "gdi32" and "user32" too; none is built in, and the last library
+// error is the system's last-error code (platform/windows/library_loader.cpp).
+struct Module {
+    static constexpr const BuiltinModule* builtin = nullptr;
+    HMODULE handle = nullptr;
+    explicit operator bool() const { return handle != nullptr; }
+};
+#else
 struct Module {
     const BuiltinModule* builtin = nullptr; // a platform module, or
     void* handle = nullptr;                 // a dlopen handle
     explicit operator bool() const { return builtin || handle; }
 };
+#endif
 
 // The shared-object file name that a ".dll" name stands for ("KANVjpeg.dll"
 // gives "libKANVjpeg.so"), or empty text when the name is not of that form.

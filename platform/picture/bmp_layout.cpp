@@ -1,9 +1,11 @@
 /*
  * Reading and checking a BMP file's headers, bit-field masks and palette.
- * All fields are little-endian; a header shorter than the fields we read is
- * zero-extended, which gives the documented defaults of the OS/2 2.x header.
+ * The fields come from the one BMP header reader (bmp_headers.h), which
+ * leaves those past a short header 0: the documented defaults of the OS/2
+ * 2.x header.
  */
 #include "platform/picture/bmp_layout.h"
+#include "platform/picture/bmp_headers.h"
 
 #include <cstring>
 
@@ -11,20 +13,13 @@ namespace picture {
 
 namespace {
 
-constexpr uint32_t kFileHeaderSize = 14;
-constexpr uint32_t kMaxInfoHeaderSize = 124;
+using bmp::kAlphaBitFields;
+using bmp::kBitFields;
+using bmp::kJpeg;
+using bmp::kRgb;
+using bmp::kRle4;
+using bmp::kRle8;
 
-enum Compression : uint32_t {
-    kRgb = 0,
-    kRle8 = 1,
-    kRle4 = 2,
-    kBitFields = 3, // Huffman 1D in an OS/2 2.x header
-    kJpeg = 4,      // RLE24 in an OS/2 2.x header
-    kPng = 5,
-    kAlphaBitFields = 6,
-};
-
-uint16_t u16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t u32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 bool readExactly(std::FILE* file, unsigned char* out, size_t length)
@@ -57,32 +52,22 @@ void setDefaultMasks(BmpLayout& layout)
 bool readBmpLayout(const PictureStream& stream, BmpLayout& layout)
 {
     std::FILE* file = stream.file;
-    unsigned char header[kFileHeaderSize + kMaxInfoHeaderSize] = {};
-    if (!readExactly(file, header, kFileHeaderSize + 4)) return false;
-    if (header[0] != 'B' || header[1] != 'M') return false;
-    layout.pixelOffset = u32(header + 10);
-    const uint32_t infoSize = u32(header + 14);
-    const bool os2v1 = infoSize == 12;
+    unsigned char header[bmp::kFileHeaderBytes + bmp::kMaxInfoHeaderBytes] = {};
+    if (!readExactly(file, header, bmp::kHeadersPrefixBytes)) return false;
+    bmp::BmpHeaders headers;
+    bmp::readBmpHeaders(std::span(header, bmp::kHeadersPrefixBytes), headers);
+    if (headers.signature[0] != 'B' || headers.signature[1] != 'M') return false;
+    layout.pixelOffset = headers.pixelOffset;
+    const uint32_t infoSize = headers.infoSize;
+    const bool os2v1 = headers.coreHeader();
     const bool os2v2 = os2v2HeaderSize(infoSize);
     if (!os2v1 && !os2v2 && !windowsHeaderSize(infoSize)) return false;
-    if (!readExactly(file, header + kFileHeaderSize + 4, infoSize - 4)) return false;
-    const unsigned char* info = header + kFileHeaderSize;
+    if (!readExactly(file, header + bmp::kHeadersPrefixBytes, infoSize - 4)) return false;
+    bmp::readBmpHeaders(std::span(header, size_t(headers.headersLength())), headers);
 
-    int64_t width, height;
-    uint32_t planes, bits, compression = kRgb, colorsUsed = 0;
-    if (os2v1) {
-        width = u16(info + 4);
-        height = u16(info + 6);
-        planes = u16(info + 8);
-        bits = u16(info + 10);
-    } else {
-        width = int32_t(u32(info + 4));
-        height = int32_t(u32(info + 8));
-        planes = u16(info + 12);
-        bits = u16(info + 14);
-        compression = u32(info + 16);
-        colorsUsed = u32(info + 32);
-    }
+    int64_t width = headers.width, height = headers.height;
+    const uint32_t planes = headers.planes, bits = headers.bitCount;
+    const uint32_t compression = headers.compression, colorsUsed = headers.colorsUsed;
     if (planes != 1 || width < 1 || height == 0) return false;
     layout.topDown = height < 0;
     if (height < 0) height = -height; // from a 32-bit field, so no overflow in 64 bits
@@ -119,8 +104,9 @@ bool readBmpLayout(const PictureStream& stream, BmpLayout& layout)
         if (infoSize == 40) {
             maskBytesAfterHeader = compression == kBitFields ? 12 : 16;
         } else {
-            for (int i = 0; i < 3; ++i) layout.masks[i] = u32(info + 40 + 4 * i);
-            if (infoSize >= 56) layout.masks[3] = u32(info + 52);
+            // Masks inside the header; a 52-byte header has no alpha mask,
+            // which the reader leaves 0.
+            for (int i = 0; i < 4; ++i) layout.masks[i] = headers.masks[i];
         }
         break;
     case kJpeg:
@@ -141,7 +127,7 @@ bool readBmpLayout(const PictureStream& stream, BmpLayout& layout)
         for (uint32_t& mask : layout.masks) mask &= 0xFFFF;
     }
 
-    const uint64_t paletteStart = kFileHeaderSize + infoSize + maskBytesAfterHeader;
+    const uint64_t paletteStart = headers.headersLength() + maskBytesAfterHeader;
     if (layout.pixelOffset < paletteStart) return false;
     std::memset(layout.palette, 0, sizeof layout.palette);
     if (layout.coding == BmpCoding::direct || layout.coding == BmpCoding::rle24) return true;

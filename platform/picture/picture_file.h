@@ -13,6 +13,11 @@
 
 #include "platform/picture/pixel_limit.h"
 
+#ifdef _WIN32
+// The C runtime's name for reading a character without the stream's lock.
+#define getc_unlocked _getc_nolock
+#endif
+
 namespace picture {
 
 enum class LoadStatus {

@@ -1,16 +1,13 @@
 /*
  * loadPictureFile: opens the file, tells its format by its first bytes (never
  * by its name) and hands it to that format's decoder. The decoders read a
- * stdio stream; memory is read through the same streams (fmemopen), so both
- * entries share every line of decoding.
+ * stdio stream; memory is read through the same streams (picture_open.h), so
+ * both entries share every line of decoding.
  */
 #include "platform/picture/decoders.h"
 #include "platform/picture/picture_file.h"
 #include "platform/picture/picture_memory.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/picture/picture_open.h"
 
 #include <cstring>
 
@@ -60,30 +57,17 @@ struct StreamCloser {
 LoadStatus loadPictureFile(const char* path, const PixelAllocator& allocate)
 {
     if (!path || !*path) return LoadStatus::fileNotFound;
-    // Close-on-exec: the descriptor does not leak into programs the host
-    // starts. Non-blocking: opening a named pipe must not wait for a writer;
-    // it is refused below, and regular files read the same either way.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return LoadStatus::fileNotFound;
-    StreamCloser closer{fdopen(fd, "rb")};
-    if (!closer.file) {
-        ::close(fd);
-        return LoadStatus::fileNotFound;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return LoadStatus::fileNotFound;
-    // Pipes and devices are no picture files: decoders seek, and an endless
-    // stream must not keep a request reading.
-    if (!S_ISREG(info.st_mode)) return LoadStatus::invalidPicture;
-    std::setvbuf(closer.file, nullptr, _IOFBF, 64 * 1024);
-    PictureStream stream{closer.file, uint64_t(info.st_size)};
-    return decodeStream(stream, allocate);
+    std::FILE* file = nullptr;
+    uint64_t size = 0;
+    if (LoadStatus opened = openPictureFile(path, &file, &size); opened != LoadStatus::ok) return opened;
+    StreamCloser closer{file};
+    return decodeStream(PictureStream{file, size}, allocate);
 }
 
 LoadStatus loadPictureMemory(const uint8_t* data, size_t size, const PixelAllocator& allocate)
 {
     if (!data || size == 0) return LoadStatus::invalidPicture;
-    StreamCloser closer{fmemopen(const_cast<uint8_t*>(data), size, "rb")};
+    StreamCloser closer{openMemoryStream(data, size)};
     if (!closer.file) return LoadStatus::invalidPicture;
     return decodeStream(PictureStream{closer.file, size}, allocate);
 }

@@ -21,6 +21,7 @@
  */
 #include "platform/picture/decoders.h"
 #include "platform/picture/pixel_target.h"
+#include "platform/picture/png_errors.h"
 
 #include <png.h>
 
@@ -29,13 +30,6 @@
 namespace picture {
 
 namespace {
-
-[[noreturn]] void failPng(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-void ignorePngWarning(png_structp, png_const_charp) {}
 
 // Ancillary chunks the decoder has no use for, as libpng lists them: four
 // letters and a NUL each.

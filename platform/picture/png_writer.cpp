@@ -8,6 +8,7 @@
  * and nothing the error path reads changes after the setjmp.
  */
 #include "platform/picture/picture_file.h"
+#include "platform/picture/png_errors.h"
 
 #include <bit>
 #include <cerrno>
@@ -17,13 +18,6 @@
 namespace picture {
 
 namespace {
-
-[[noreturn]] void failPng(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-void ignorePngWarning(png_structp, png_const_charp) {}
 
 // The format's own bound on a side.
 constexpr png_uint_32 kMaxPngSide = 0x7FFFFFFF;

@@ -276,7 +276,7 @@ TEST_F(LaterMembersTest, FamilyWithoutABoldFaceIsEmboldened)
 {
     const char* family = "DejaVu Math TeX Gyre"; // a single regular face
     auto face = font::resolveFace(family, 700, false);
-    if (!face || face->family != family) GTEST_SKIP() << family << " is not installed";
+    ASSERT_TRUE(face && face->family == family) << family << " is not installed: install fonts-dejavu-extra";
     EXPECT_TRUE(face->synthBold);
     EXPECT_GT(inkAtWeight(picture, family, 700, "Emboldened"), inkAtWeight(picture, family, 0, "Emboldened") * 11 / 10);
 }

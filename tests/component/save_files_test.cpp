@@ -177,7 +177,7 @@ TEST_F(SaveFilesTest, TheTemporaryFileStaysOutOfTheOutputFolder)
 
 // Objects saving one name at once while a reader keeps reading it: every
 // read is one saver's whole file, which decodes.
-TEST_F(SaveFilesTest, SaversOfOneNameLeaveWholeFiles)
+TEST_F(SaveFilesTest, SaversOfOneNameAtOnceLeaveWholeFiles)
 {
     constexpr int kSavers = 6, kRounds = 8;
     for (const char* leaf : {"shared.jpg", "shared.gif"}) {

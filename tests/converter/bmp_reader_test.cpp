@@ -129,6 +129,9 @@ std::vector<RefusedFile> badCases()
         {"last_row_cut", cut(bytesOf(good), 1), kEof},
         {"width_zero", bytesOf(with(good, [](BmpSpec& s) { s.width = 0; })), "Empty JPEG image (DNL not supported)"},
         {"height_zero_8bit", bytesOf(with(good8, [](BmpSpec& s) { s.height = 0; })), "Empty JPEG image (DNL not supported)"},
+        // Found by fuzzing: no pixel, but a row of 218 million would have been allocated.
+        {"height_zero_wide", bytesOf(with(good8, [](BmpSpec& s) { s.width = 0x0D002000, s.height = 0, s.pixel = nullptr; })),
+            "Empty JPEG image (DNL not supported)"},
         {"width_65501", bytesOf(with(good, [](BmpSpec& s) { s.width = 65501, s.pixel = nullptr; })),
             "Maximum supported image dimension is 65500 pixels"},
         {"huge_8bit", bytesOf(with(good8, [](BmpSpec& s) { s.width = s.height = 0x7FFFFFFF, s.pixel = nullptr; })),

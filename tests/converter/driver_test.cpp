@@ -146,7 +146,8 @@ TEST(ConverterMessages, FormatsByTheLibraryRules)
         {CVT_LAST_CODE, 0, "Bogus message code 1032"},
         {CVT_ERR_GIF_CODESIZE, 12, "Bogus GIF codesize 12"},
         {CVT_WRN_GIF_BAD_CHAR, 0x0A, "Bogus char 0x0a in GIF file, ignoring"},
-        {CVT_ERR_UNSUPPORTED_OUTPUT, 0, "Unsupported output file format"},
+        {CVT_ERR_UNGETC, 0, "ungetc failed"},
+        {1005, 0, "Bogus message code 1005"}, // a number no row has
         {JERR_INPUT_EOF, 0, "Premature end of input file"},
     };
     for (const Case& c : cases) {

@@ -178,7 +178,7 @@ TEST(AtomicOutput, PublishedModeFollowsTheUmaskOrTheCaller)
 
 // Writers of one name each publish whole files while a reader keeps reading
 // it: every read is one writer's whole file.
-TEST(AtomicOutput, ReadersOfOneNameSeeWholeFiles)
+TEST(AtomicOutput, WritersOfOneNameAtOnceLeaveWholeFilesToReaders)
 {
     Scratch s;
     std::string target = s.file("shared");

@@ -272,8 +272,8 @@ const ScriptCase kTests[] = {
      "0|1|2|3|4|5|6|7|8|9|11|17|8204|Variant()|Integer|"},
     {"engine_and_locale",
      W("ScriptEngine") W("ScriptEngineMajorVersion") W("ScriptEngineMinorVersion") W("TypeName(ScriptEngineBuildVersion)")
-         W("GetLocale") W("SetLocale(\"en-us\")") W("SetLocale(0)") E("SetLocale(1031)") W("GetLocale"),
-     "VBScript|5|8|Long|1033|1033|1033|5|1033|"},
+         W("GetLocale") W("SetLocale(\"en-us\")") W("SetLocale(0)") W("SetLocale(\"1033\")") E("SetLocale(1031)") E("SetLocale(\"de-de\")") W("GetLocale"),
+     "VBScript|5|8|Long|1033|1033|1033|1033|5|5|1033|"},
     {"constants",
      W("vbRed & \" \" & TypeName(vbRed)") W("vbWhite") W("vbBlue") W("vbSunday & vbSaturday & TypeName(vbSunday)")
          W("vbTextCompare & vbBinaryCompare") W("vbFirstFourDays & vbFirstFullWeek & vbUseSystem")

@@ -77,10 +77,15 @@ TEST(BmpWriter, FollowsTheStrideAndIgnoresTheFourthByte)
 TEST(BmpWriter, ReportsFailures)
 {
     uint32_t pixel = 0;
-    int full = open("/dev/full", O_WRONLY);
-    ASSERT_GE(full, 0);
-    EXPECT_FALSE(picture::writeBmp24(full, 1, 1, &pixel, 4)); // no space left
-    close(full);
+    // A descriptor every write fails on, whatever the machine's devices: a
+    // pipe whose reading end is closed (the signal is ignored meanwhile).
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    auto previous = signal(SIGPIPE, SIG_IGN);
+    EXPECT_FALSE(picture::writeBmp24(ends[1], 1, 1, &pixel, 4));
+    close(ends[1]);
+    signal(SIGPIPE, previous);
     int readOnly = open("/dev/null", O_RDONLY);
     EXPECT_FALSE(picture::writeBmp24(readOnly, 1, 1, &pixel, 4));
     close(readOnly);

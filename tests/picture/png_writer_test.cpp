@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 using namespace picture_test;
@@ -67,13 +70,20 @@ TEST(PngWriter, WritesSidesBeyondLibpngsDefaultBound)
 TEST(PngWriter, ReportsFailures)
 {
     uint32_t pixel = 0;
-    FILE* full = std::fopen("/dev/full", "wb");
-    ASSERT_NE(full, nullptr);
-    std::setvbuf(full, nullptr, _IONBF, 0); // the failure shows at the write, not at a later flush
+    // A stream every write fails on, whatever the machine's devices: a pipe
+    // whose reading end is closed (EPIPE, with the signal ignored meanwhile).
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    auto previous = std::signal(SIGPIPE, SIG_IGN);
+    FILE* broken = fdopen(ends[1], "wb");
+    ASSERT_NE(broken, nullptr);
+    std::setvbuf(broken, nullptr, _IONBF, 0); // the failure shows at the write, not at a later flush
     errno = 0;
-    EXPECT_FALSE(picture::writePng24(full, 1, 1, &pixel, 4));
-    EXPECT_EQ(errno, ENOSPC);
-    std::fclose(full);
+    EXPECT_FALSE(picture::writePng24(broken, 1, 1, &pixel, 4));
+    EXPECT_EQ(errno, EPIPE);
+    std::fclose(broken);
+    std::signal(SIGPIPE, previous);
 
     bool written = true;
     EXPECT_TRUE(pngOf(0, 1, &pixel, 4, &written).empty());

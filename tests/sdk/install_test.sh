@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build tree into a fresh prefix and uses it from outside: the
-# consumer program built with pkg-config and with find_package(Kanvo), the
+# Installs the build tree into a fresh prefix, moves it, and uses it from
+# outside: the consumer program built with pkg-config and with find_package(Kanvo), the
 # installed tools, and the script host finding its component.
 #
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR C_COMPILER
@@ -12,7 +12,10 @@ prefix=$work/prefix
 export KANVO_REGISTRY=$work/registry KANVO_ERROR_DIR=$work
 unset LD_LIBRARY_PATH
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# The tree is used where it lands after a move: nothing in it may name the
+# prefix it was installed under.
+cmake --install "$build" --prefix "$work/installed" >/dev/null
+mv "$work/installed" "$prefix"
 libdir=$(dirname "$(find "$prefix" -name libkanvo.so -print -quit)")
 for file in "$prefix"/include/kanvo/kanvo.h "$libdir"/libkanvo.so.1 "$libdir"/libKANVjpeg.so "$libdir"/libGIFwrite.so \
             "$libdir"/pkgconfig/kanvo.pc "$libdir"/cmake/Kanvo/KanvoConfigVersion.cmake \

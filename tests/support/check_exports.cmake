@@ -1,29 +1,85 @@
-# Fails unless a shared library's dynamic symbol table defines exactly the
-# names in EXPECTED, a comma-separated list, and nothing else. Version
-# suffixes (name@NODE) are dropped and the version nodes themselves, which
-# nm lists as absolute symbols, are not exports. Run as:
-#   cmake -DNM=<nm> -DLIBRARY=<file> -DEXPECTED=<name>,<name> -P check_exports.cmake
-execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
-if(failed)
-    message(FATAL_ERROR "nm failed on ${LIBRARY}")
-endif()
-string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
-set(names "")
-foreach(line IN LISTS lines)
-    if(line MATCHES " A ")
+# Fails unless a library exports exactly the names of its export list, the
+# file the linker took (cmake/exports.cmake): a version script, whose global
+# names are written one per line as "name;", or a module definition file,
+# one "name @ordinal" per line after EXPORTS, whose ordinals must match too.
+#   cmake -DNM=<nm> -DLIBRARY=<file> -DLIST=<exports.map> -P check_exports.cmake
+#   cmake -DOBJDUMP=<objdump> -DLIBRARY=<file.dll> -DLIST=<file.def> -P check_exports.cmake
+
+# The expected names (and, from a .def file, "name@ordinal" pairs).
+file(STRINGS ${LIST} listLines)
+set(expected "")
+set(section "")
+foreach(line IN LISTS listLines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^(/\\*|\\*|#|;)")
         continue()
     endif()
-    string(REGEX REPLACE "^.* " "" name "${line}")
-    string(REGEX REPLACE "@.*" "" name "${name}")
-    list(APPEND names ${name})
+    if(LIST MATCHES "\\.def$")
+        if(line STREQUAL "EXPORTS")
+            set(section exports)
+        elseif(section STREQUAL "exports")
+            separate_arguments(words UNIX_COMMAND "${line}")
+            list(GET words 0 name)
+            list(GET words 1 ordinal)
+            string(REPLACE "@" "" ordinal "${ordinal}")
+            list(APPEND expected "${name}@${ordinal}")
+        endif()
+    elseif(line MATCHES "^global:")
+        set(section global)
+    elseif(line MATCHES "^local:")
+        set(section local)
+    elseif(section STREQUAL "global")
+        string(REPLACE ";" "" name "${line}")
+        list(APPEND expected ${name})
+    endif()
 endforeach()
-string(REPLACE "," ";" expected "${EXPECTED}")
+
+# What the library exports.
+set(names "")
+if(OBJDUMP)
+    # objdump -p: the export directory's ordinal base, then one
+    # "[index] name" line per exported name; the ordinal is base + index.
+    execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "objdump failed on ${LIBRARY}")
+    endif()
+    string(REGEX MATCH "Ordinal Base[ \t]+([0-9]+)" base "${dump}")
+    set(base ${CMAKE_MATCH_1})
+    string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\] [^\n]+\n)*)" table "${dump}")
+    string(REGEX MATCHALL "\\[[ 0-9]+\\] [^\n]+" rows "${CMAKE_MATCH_1}")
+    foreach(row IN LISTS rows)
+        string(REGEX MATCH "\\[ *([0-9]+)\\] ([^ \n]+)" row "${row}")
+        math(EXPR ordinal "${base} + ${CMAKE_MATCH_1}")
+        list(APPEND names "${CMAKE_MATCH_2}@${ordinal}")
+    endforeach()
+else()
+    # nm -D: version suffixes (name@NODE) are dropped, and the version nodes
+    # themselves, which nm lists as absolute symbols, are not exports.
+    execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "nm failed on ${LIBRARY}")
+    endif()
+    string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+    foreach(line IN LISTS lines)
+        if(line MATCHES " A ")
+            continue()
+        endif()
+        string(REGEX REPLACE "^.* " "" name "${line}")
+        string(REGEX REPLACE "@.*" "" name "${name}")
+        list(APPEND names ${name})
+    endforeach()
+endif()
+
 list(SORT names)
 list(SORT expected)
+if(NOT expected)
+    message(FATAL_ERROR "no exports listed in ${LIST}")
+endif()
 if(NOT names STREQUAL expected)
     set(extra ${names})
     list(REMOVE_ITEM extra ${expected})
     set(missing ${expected})
     list(REMOVE_ITEM missing ${names})
-    message(FATAL_ERROR "exports of ${LIBRARY} differ: not expected '${extra}', missing '${missing}'")
+    message(FATAL_ERROR "exports of ${LIBRARY} differ from ${LIST}: not listed '${extra}', missing '${missing}'")
 endif()
+message(STATUS "${LIBRARY}: exports as ${LIST} lists them")

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-extern "C" int32_t BMPTOGIF(BSTR* bmpName, BSTR* gifName);
-
 namespace {
 
 BSTR byteString(const char* text) { return SysAllocStringByteLen(text, UINT(std::strlen(text))); }

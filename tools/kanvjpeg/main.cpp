@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-extern "C" int32_t convertJPEG(const char* inputName, const char* outputName);
+#include "kanvo/kanvo.h"
 
 int main(int argc, char** argv)
 {
@@ -12,5 +12,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: kanvjpeg INPUT.bmp|INPUT.gif OUTPUT.jpg\n");
         return 1;
     }
-    return convertJPEG(argv[1], argv[2]) == 243 ? 0 : 1;
+    return convertJPEG(argv[1], argv[2]) == KANVJPEG_CONVERT_OK ? 0 : 1;
 }

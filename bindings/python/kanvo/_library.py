@@ -1,11 +1,13 @@
 """Finding and loading libkanvo.so.
 
-The search, first match wins:
-  1. the path given to load_library() or in the environment's KANVO_LIBRARY;
-  2. libkanvo.so beside the package (in the kanvo folder or the folder
+The path given to load_library(), else the one in the environment's
+KANVO_LIBRARY, is the only one tried: a setting that names no library fails
+rather than giving another library. Without either, the search, first match
+wins:
+  1. libkanvo.so beside the package (in the kanvo folder or the folder
      that holds it);
-  3. the build tree of a source checkout (build/lib/libkanvo.so);
-  4. the system's search for a shared library (LD_LIBRARY_PATH, the
+  2. the build tree of a source checkout (build/lib/libkanvo.so);
+  3. the system's search for a shared library (LD_LIBRARY_PATH, the
      linker's cache, the system folders): libkanvo.so.1, then libkanvo.so.
 """
 
@@ -22,11 +24,8 @@ _loaded = {}
 
 
 def candidates():
-    """The places searched, in order (file paths, then bare names)."""
+    """The places searched without a setting, in order (file paths)."""
     places = []
-    setting = os.environ.get("KANVO_LIBRARY")
-    if setting:
-        places.append(setting)
     places.append(os.path.join(_here, "libkanvo.so"))
     places.append(os.path.join(os.path.dirname(_here), "libkanvo.so"))
     places.append(os.path.normpath(os.path.join(_here, "..", "..", "..", "build", "lib", "libkanvo.so")))
@@ -38,8 +37,11 @@ def load_library(path=None):
 
     path: a str or os.PathLike naming the library; None searches.
     Raises OSError naming every place tried when none loads."""
+    setting = os.environ.get("KANVO_LIBRARY")
     if path is not None:
         tries = [os.fspath(path)]
+    elif setting:
+        tries = [setting]
     else:
         tries = [p for p in candidates() if os.path.exists(p)] + [_SONAME, "libkanvo.so"]
     failures = []

@@ -156,7 +156,8 @@ def test_closing_releases_the_object(picture):
 
 def test_the_library_is_found_beside_the_package_and_by_kanvo_library(tmp_path):
     """A copy of the package with libkanvo.so beside it, KANVO_LIBRARY unset,
-    then set to another copy: each run loads the library it should."""
+    then set to another copy, then to a missing file: each run loads the
+    library it should, or fails."""
     built = kanvo.load_library().library._name
     package = tmp_path / "site" / "kanvo"
     package.mkdir(parents=True)
@@ -178,6 +179,12 @@ def test_the_library_is_found_beside_the_package_and_by_kanvo_library(tmp_path):
         run = subprocess.run([sys.executable, "-c", probe], env=env, cwd=tmp_path, capture_output=True, text=True)
         assert run.returncode == 0, run.stderr
         assert run.stdout.strip() == str(expected)
+    # A setting that names no library fails, rather than loading another one.
+    missing = tmp_path / "missing" / "libkanvo.so"
+    env = {k: v for k, v in os.environ.items() if k != "KANVO_LIBRARY"}
+    env.update(KANVO_LIBRARY=str(missing), PYTHONPATH=str(package.parent))
+    run = subprocess.run([sys.executable, "-c", probe], env=env, cwd=tmp_path, capture_output=True, text=True)
+    assert run.returncode != 0 and str(missing) in run.stderr, run.stdout
     with pytest.raises(OSError, match="KANVO_LIBRARY"):
         kanvo.load_library(tmp_path / "none" / "libkanvo.so")
 

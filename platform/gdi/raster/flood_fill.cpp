@@ -6,6 +6,7 @@
 #include "platform/gdi/raster/flood_fill.h"
 
 #include "platform/gdi/raster/fill_pixels.h"
+#include "platform/gdi/scratch.h"
 
 #include <algorithm>
 #include <vector>
@@ -138,6 +139,7 @@ template <class Region>
 void fillRegion(const Surface& s, int64_t seedX, int64_t seedY, Region& region)
 {
     thread_local std::vector<Pending> stack;
+    ScratchScope scratch(stack);
     stack.clear();
     const int64_t width = s.width, height = s.height;
 

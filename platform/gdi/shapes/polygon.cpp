@@ -2,6 +2,7 @@
 // crossing from row to row with a quotient and remainder, so the exact
 // ceiling costs one division per edge, not one per row.
 #include "platform/gdi/shapes/polygon.h"
+#include "platform/gdi/scratch.h"
 
 #include <algorithm>
 #include <vector>
@@ -56,6 +57,7 @@ void fillPolygon(SpanSink& sink, const Point64* points, size_t count, FillRule r
     thread_local std::vector<Edge> edgeStore;
     thread_local std::vector<Edge*> activeStore;
     thread_local std::vector<Crossing> crossingStore;
+    ScratchScope scratch(edgeStore, activeStore, crossingStore);
     std::vector<Edge>& edges = edgeStore;
     std::vector<Edge*>& active = activeStore;
     std::vector<Crossing>& crossings = crossingStore;

@@ -1,5 +1,6 @@
 // Wide lines: two round ends and the body between them.
 #include "platform/gdi/shapes/wide_line.h"
+#include "platform/gdi/scratch.h"
 
 #include "platform/gdi/shapes/ellipse_walk.h"
 #include "platform/gdi/shapes/polygon.h"
@@ -28,6 +29,7 @@ int64_t roundHalfUp(double v) { return int64_t(std::floor(v + 0.5)); }
 void drawWideLine(SpanSink& sink, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t w)
 {
     thread_local QuarterCurve dot;
+    ScratchScope scratch(dot);
     if (dot.width != w || dot.height != w) {
         walkOutline(w, w, dot);
         walkRegion(w, w, dot);

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The Windows stage: builds the DLLs for 64-bit and 32-bit Windows (presets
+# win64, win32) and checks them against the Linux build, under Wine:
+#   - each DLL exports exactly what its .def file lists, with its ordinals,
+#     and imports nothing but the system's own DLLs (a drop-in needs no
+#     runtime beside it);
+#   - the converter, the GIF writer and the picture loader, over the shared
+#     corpus (every BMP and GIF file through convertJPEG, every BMP file
+#     through BMPTOGIF, every picture file through the loader), give the same
+#     results, the same messages and byte for byte the same files and pixels
+#     as on Linux (tests/windows/corpus_run, built for both);
+#   - Kanvo.dll's resources (the type library widl compiles, the identifier
+#     resource, the version block) read as the system reads them: the
+#     library's attributes, the interfaces' flags and members, the class
+#     (tests/windows/typelib_check);
+#   - the binding table over the system's loader and GDI: entries by library
+#     and entry name with the system's types (__stdcall on 32-bit), drawing
+#     into a surface over a DIB section, the errors of a missing library or
+#     entry, both converters called through it (tests/windows/binding_check).
+# Needs the Linux build in build/ (scripts/setup.sh) and the Windows set-up
+# (scripts/setup-windows.sh, which this runs). Exit status 0 when all holds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup-windows.sh
+jobs=$(nproc)
+export WINEDEBUG=-all
+unset DISPLAY
+status=0
+corpus=../shared/corpus
+
+cmake --build --preset default -j"$jobs" --target corpus_run >/dev/null
+
+# The corpus's BMP and GIF files, in a fixed order, each through the converter,
+# and the BMP files through the GIF writer too.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if [ -d "$corpus" ]; then
+    { find "$corpus/bmp" "$corpus/gif" -type f \( -name '*.bmp' -o -name '*.gif' \) | LC_ALL=C sort | sed 's/^/jpeg /'
+      find "$corpus/bmp" -type f -name '*.bmp' | LC_ALL=C sort | sed 's/^/gif /'
+      find "$corpus/bmp" "$corpus/gif" "$corpus/jpeg" "$corpus/png" -type f \
+          \( -iname '*.bmp' -o -iname '*.gif' -o -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.png' \) |
+          LC_ALL=C sort | sed 's/^/load /'; } >"$work/list"
+elif [ "${KANVO_REQUIRE_CORPUS:-}" = 1 ]; then
+    echo "windows: corpus absent: $corpus (KANVO_REQUIRE_CORPUS=1)"
+    exit 1
+else
+    echo "windows: corpus absent: $corpus; only samples/ is compared"
+    : >"$work/list"
+fi
+echo "jpeg samples/sample.bmp" >>"$work/list"
+echo "gif samples/sample.bmp" >>"$work/list"
+echo "load samples/sample.bmp" >>"$work/list"
+mkdir -p "$work/linux"
+build/bin/corpus_run "$work/list" "$work/linux" >"$work/linux.out" 2>"$work/linux.err"
+files=$(wc -l <"$work/list")
+
+for preset in win64 win32; do
+    case $preset in
+        win64) triplet=x86_64-w64-mingw32 wineArch=win64 ;;
+        win32) triplet=i686-w64-mingw32 wineArch=win32 ;;
+    esac
+    echo "== $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j"$jobs" >/dev/null
+    bin=build-$preset/bin
+
+    for dll in converter/KANVjpeg.def gifwriter/GIFwrite.def; do
+        library=$bin/$(awk '$1 == "LIBRARY" { print $2 }' "$dll")
+        cmake -DOBJDUMP="$triplet-objdump" -DLIBRARY="$library" -DLIST="$dll" \
+            -P tests/support/check_exports.cmake || status=1
+        imports=$("$triplet-objdump" -p "$library" | awk '/DLL Name:/ { print $3 }' | sort -u | tr '\n' ' ')
+        if echo "$imports" | tr ' ' '\n' | grep -qviE '^(KERNEL32|msvcrt|USER32|GDI32|ADVAPI32|OLEAUT32|ole32)\.dll$|^$'; then
+            echo "$library imports more than the system: $imports"
+            status=1
+        fi
+    done
+
+    # Wine's own prefix per architecture, made once.
+    export WINEPREFIX=$PWD/build-$preset/wine
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        WINEARCH=$wineArch wineboot -i >/dev/null 2>&1
+        wineserver -w # the new prefix is written when its server ends
+    fi
+    # One server for the stage's programs (an already running one serves too).
+    wineserver -p 2>/dev/null || true
+    mkdir -p "$work/$preset"
+    wine "$bin/corpus_run.exe" "$work/list" "$work/$preset" >"$work/$preset.out" 2>"$work/$preset.err" || status=1
+    # The C runtime writes text mode's CR LF; the lines are what count.
+    tr -d '\r' <"$work/$preset.out" >"$work/$preset.results"
+    tr -d '\r' <"$work/$preset.err" >"$work/$preset.messages"
+    same=true
+    diff -u "$work/linux.out" "$work/$preset.results" >"$work/$preset.diff" || same=false
+    diff -u "$work/linux.err" "$work/$preset.messages" >>"$work/$preset.diff" || same=false
+    diff -rq "$work/linux" "$work/$preset" >>"$work/$preset.diff" || same=false
+    written=$(find "$work/$preset" -type f | wc -l)
+    if $same; then
+        echo "$preset: $files calls, results and messages as on Linux; $written files byte for byte the same"
+    else
+        echo "$preset: differs from Linux:"
+        head -n 40 "$work/$preset.diff"
+        status=1
+    fi
+    # Kanvo.dll's resources as the system reads them, and the binding table
+    # over the system's loader and GDI (tests/windows/typelib_check.cpp,
+    # binding_check.cpp).
+    for check in typelib_check binding_check; do
+        if wine "$bin/$check.exe" "$work/$preset" >"$work/$preset.$check" 2>&1; then
+            echo "$preset: $(tr -d '\r' <"$work/$preset.$check" | tail -n 1)"
+        else
+            tr -d '\r' <"$work/$preset.$check" | sed "s/^/$preset: /"
+            status=1
+        fi
+    done
+    wineserver -k || true
+done
+exit "$status"
