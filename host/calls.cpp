@@ -116,6 +116,10 @@ Value Interpreter::callName(const Expr& target, const std::vector<ExprPtr>& args
         std::vector<Argument> arguments = objectArguments(args, pins);
         return invokeMember(*me, target.name.text, kind, arguments);
     }
+    if (const auto& local = frame().executedProcedures) {
+        auto proc = local->find(folded);
+        if (proc != local->end()) return callScriptProcedure(*proc->second, args, nullptr);
+    }
     auto proc = procedures_.find(folded);
     if (proc != procedures_.end()) return callScriptProcedure(*proc->second, args, nullptr);
     if (isIntrinsic(folded)) return callIntrinsic(folded, args, target.name);

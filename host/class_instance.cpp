@@ -68,7 +68,7 @@ void ClassInstance::Release::operator()(ClassInstance* instance) const
 {
     Interpreter* o = instance->owner();
     if (o && !instance->terminated && instance->info_.terminate) {
-        // Class_Terminate runs after the statement that let it go.
+        // Class_Terminate runs as the call or statement that let it go ends.
         o->pendingTerminate_.push_back(instance);
         return;
     }

@@ -5,8 +5,10 @@
  * and Class_Terminate), and ClassInstance, one object made by New.
  *
  * An instance lives while a reference to it does. When the last one goes,
- * its Class_Terminate runs (after the statement at hand, while the page
- * runs), then it is freed in turn (deferred_release.h). Instances that
+ * its Class_Terminate runs at the next point where script code may run:
+ * as the call or member access that let it go returns (a temporary, a
+ * callee's locals), or as the statement ends (Set o = Nothing, Erase).
+ * Then it is freed in turn (deferred_release.h). Instances that
  * refer to each other in a cycle are freed when the page's run ends, their
  * fields emptied; so is any instance that outlives the run.
  */

@@ -75,10 +75,18 @@ Value Interpreter::eval(const Expr& e)
     case ExprKind::Literal: return e.value;
     case ExprKind::Name: {
         if (Value* v = lookup(e.name).value) return *v;
-        return evalName(e);
+        Value result = evalName(e);
+        settleTerminations();
+        return result;
     }
     case ExprKind::Paren: return eval(*e.left);
-    case ExprKind::Member: return call(e, {}, InvokeKind::Get);
+    case ExprKind::Member: {
+        // A temporary that held the last reference (F().M, (New C).M) ends
+        // as soon as the call returns, as do the callee's locals.
+        Value result = call(e, {}, InvokeKind::Get);
+        settleTerminations();
+        return result;
+    }
     case ExprKind::Me:
         if (!frame().me) {
             ScriptError error = scriptError(kErrInvalidMe);
@@ -86,7 +94,11 @@ Value Interpreter::eval(const Expr& e)
             throw error;
         }
         return Value::object(frame().me);
-    case ExprKind::Call: return call(*e.left, e.args, InvokeKind::Get);
+    case ExprKind::Call: {
+        Value result = call(*e.left, e.args, InvokeKind::Get);
+        settleTerminations();
+        return result;
+    }
     case ExprKind::Unary: {
         Value operand = scalar(eval(*e.left));
         try {

@@ -160,7 +160,7 @@ Interpreter::Flow Interpreter::execBlock(const Block& block)
             try {
                 checkCancel();
                 flow = exec(*s);
-                if (!pendingTerminate_.empty()) runTerminations();
+                settleTerminations();
             } catch (const std::bad_alloc&) {
                 throw scriptError(kErrOutOfMemory);
             }
@@ -298,7 +298,18 @@ Interpreter::Flow Interpreter::execForEach(const ForEachStmt& s)
 Interpreter::Flow Interpreter::execLoop(const LoopStmt& s)
 {
     auto keepGoing = [&]() {
-        bool c = condition(*s.condition);
+        bool c;
+        try {
+            c = condition(*s.condition);
+        } catch (ScriptError& e) {
+            // As with If, resuming after a failed test at the top goes on
+            // with the next statement, the first of the body; a failed test
+            // at the bottom leaves the loop.
+            placeError(e, s.condition->at);
+            if (!resumable(e)) throw;
+            recordError(e);
+            return !s.testAtEnd;
+        }
         return s.until ? !c : c;
     };
     for (;;) {

@@ -97,6 +97,9 @@ private:
         ClassInstance* meInstance = nullptr;
         bool resumeNext = false;
         std::vector<Value> with;                        // the With blocks' objects, innermost last
+        // Procedures that Execute defined while this procedure ran: called
+        // from here alone, they see the page's scope, not this one's.
+        std::unique_ptr<std::unordered_map<std::u16string, const Procedure*>> executedProcedures;
         // What each name of the tree found in this frame resolved to (a
         // local, a field of Me, a global), so that a loop resolves its names
         // once. Variables never move or go while their frame lives; Execute
@@ -208,6 +211,10 @@ private:
     Value newInstance(const Expr& e);
     // Runs Class_Terminate of the instances released since the last call.
     void runTerminations();
+    void settleTerminations()
+    {
+        if (!pendingTerminate_.empty()) runTerminations();
+    }
     // At the end of the run: frees the instances still alive (cycles).
     void releaseSurvivors();
 

@@ -2,6 +2,7 @@
 // library: Eval, Execute, ExecuteGlobal and GetRef (they reach the running
 // script), CreateObject, and the array functions Array, UBound and LBound,
 // with VarType.
+#include "host/class_instance.h"
 #include "host/interpreter.h"
 
 #include "host/parser.h"
@@ -80,7 +81,18 @@ Value Interpreter::callIntrinsic(const std::u16string& folded, const std::vector
     }
     if (folded == u"vartype") {
         expectCount(args, 1, 1, name);
-        return Value::integer(int16_t(varTypeCode(eval(*args[0]))));
+        Value v = eval(*args[0]);
+        if (v.isObject() && v.objectRaw()) {
+            // An object with a default property answers with that value's type.
+            std::vector<Argument> none;
+            try {
+                Value inner = v.objectRaw()->invoke(u"", InvokeKind::Get, none);
+                if (!inner.isObject()) return Value::integer(int16_t(varTypeCode(inner)));
+            } catch (const ScriptError&) {
+                // No default property, or one that needs arguments: an object.
+            }
+        }
+        return Value::integer(int16_t(varTypeCode(v)));
     }
     if (folded == u"createobject") {
         expectCount(args, 1, 2, name);
@@ -135,7 +147,15 @@ void Interpreter::executeText(const std::u16string& text, bool global)
     const Program& code = *program;
     executed_.push_back(std::move(program));
     frame().forget(); // the code may declare names that hide others
-    registerProgram(code);
+    if (!global && &frame() != &globals_) {
+        // Inside a procedure, Execute's procedures belong to that call.
+        Frame& f = frame();
+        if (!f.executedProcedures) f.executedProcedures = std::make_unique<std::unordered_map<std::u16string, const Procedure*>>();
+        for (const auto& proc : code.procedures) (*f.executedProcedures)[proc->name.folded] = proc.get();
+        for (const auto& cls : code.classes) classes_[cls->name.folded] = std::make_unique<ClassInfo>(*cls);
+    } else {
+        registerProgram(code);
+    }
     // ExecuteGlobal runs at script level, with an error handling of its own.
     bool pushed = global && &frame() != &globals_;
     bool resume = globals_.resumeNext;

@@ -302,10 +302,26 @@ private:
             d.name = identifier();
             declare(d);
             expectOp(Op::Equal, kErrExpectedEquals);
-            s->items.push_back({d.name, expression()});
+            s->items.push_back({d.name, constantValue()});
         } while (acceptOp(Op::Comma));
         scope_.constants->push_back(s.get());
         return s;
+    }
+
+    // A constant's value is a literal, or a negative one: no names, no
+    // other operators, no parentheses.
+    ExprPtr constantValue()
+    {
+        Place at = here();
+        bool negative = acceptOp(Op::Minus);
+        const Token& t = peek();
+        bool literal = t.kind == TokenKind::Number || t.kind == TokenKind::Date || t.kind == TokenKind::String ||
+                       (t.kind == TokenKind::Keyword && (t.keyword == Keyword::True || t.keyword == Keyword::False ||
+                                                         t.keyword == Keyword::Empty || t.keyword == Keyword::Null));
+        if (!literal) fail(kErrExpectedLiteral);
+        ExprPtr value = primary();
+        if (negative) return unary(UnaryOp::Negate, std::move(value), at);
+        return value;
     }
 
     StmtPtr redimStatement()
@@ -584,6 +600,8 @@ private:
                 do {
                     clause.values.push_back(expression());
                 } while (acceptOp(Op::Comma));
+                // The dialect's Case takes plain values (no To, no Is).
+                expectStatementEnd();
             }
             clause.body = block({Keyword::Case, Keyword::End});
             bool isElse = clause.values.empty();

@@ -72,32 +72,7 @@ typedef struct IEnumVARIANTVtbl {
 struct IEnumVARIANT { const IEnumVARIANTVtbl* lpVtbl; };
 #endif
 
-/* SAFEARRAY services (not exported from libkanvo.so). Indexes (rgIndices)
- * come one per dimension, left-most dimension first, as the bounds given to
- * SafeArrayCreate do; nDim counts from 1, the left-most dimension. Element
- * access copies strings, variants and interfaces as a VARIANT would. Memory
- * comes from the C library's allocator. */
-KANVO_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabound);
-KANVO_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
-KANVO_API HRESULT SafeArrayAllocDescriptor(UINT cDims, SAFEARRAY** ppsaOut);
-KANVO_API HRESULT SafeArrayAllocData(SAFEARRAY* psa);
-KANVO_API HRESULT SafeArrayDestroyData(SAFEARRAY* psa);
-KANVO_API HRESULT SafeArrayDestroyDescriptor(SAFEARRAY* psa);
-KANVO_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
-KANVO_API UINT SafeArrayGetDim(SAFEARRAY* psa);
-KANVO_API UINT SafeArrayGetElemsize(SAFEARRAY* psa);
-KANVO_API HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
-KANVO_API HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound);
-KANVO_API HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
-KANVO_API HRESULT SafeArrayLock(SAFEARRAY* psa);
-KANVO_API HRESULT SafeArrayUnlock(SAFEARRAY* psa);
-KANVO_API HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
-KANVO_API HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
-KANVO_API HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, const LONG* rgIndices, void** ppvData);
-KANVO_API HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv);
-KANVO_API HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv);
-KANVO_API HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
-KANVO_API HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew);
+/* The SAFEARRAY services are the public header's (exported). */
 
 #endif /* not _WIN32 */
 

@@ -31,7 +31,16 @@ typedef struct {
     int32_t scode;
 } ExcepInfo;
 
+typedef struct { uint32_t count; int32_t lowest; } ArrayBound;
+typedef struct {
+    uint16_t dims, features;
+    uint32_t elementSize, locks;
+    void* data;
+    ArrayBound bounds[1]; /* right-most dimension first */
+} SafeArray;
+
 _Static_assert(sizeof(Variant) == 24, "VARIANT is 24 bytes");
+_Static_assert(offsetof(SafeArray, data) == 16 && offsetof(SafeArray, bounds) == 24, "SAFEARRAY layout");
 _Static_assert(offsetof(Variant, u) == 8, "VARIANT value at 8");
 _Static_assert(sizeof(DispParams) == 24, "DISPPARAMS is 24 bytes");
 _Static_assert(offsetof(ExcepInfo, scode) == 56, "EXCEPINFO scode at 56");
@@ -247,6 +256,34 @@ int main(int argc, char** argv)
         ((ReleaseFn)dual->vtbl[Release])(dual);
     }
     variantClear(&name);
+
+    /* An array made and read through the exported SAFEARRAY calls, its
+     * descriptor read as the published layout has it. */
+    {
+        SafeArray* (*create)(uint16_t, uint32_t, const ArrayBound*) =
+            (SafeArray * (*)(uint16_t, uint32_t, const ArrayBound*)) entry("SafeArrayCreate");
+        HRESULT (*put)(SafeArray*, const int32_t*, void*) = (HRESULT (*)(SafeArray*, const int32_t*, void*))entry("SafeArrayPutElement");
+        HRESULT (*get)(SafeArray*, const int32_t*, void*) = (HRESULT (*)(SafeArray*, const int32_t*, void*))entry("SafeArrayGetElement");
+        HRESULT (*ubound)(SafeArray*, uint32_t, int32_t*) = (HRESULT (*)(SafeArray*, uint32_t, int32_t*))entry("SafeArrayGetUBound");
+        HRESULT (*destroy)(SafeArray*) = (HRESULT (*)(SafeArray*))entry("SafeArrayDestroy");
+        ArrayBound bounds[2] = {{2, 1}, {3, 0}}; /* (1 To 2, 0 To 2) */
+        SafeArray* array = create && put && get && ubound && destroy ? create(VT_BSTR, 2, bounds) : NULL;
+        CHECK(array != NULL);
+        if (array) {
+            CHECK(array->dims == 2 && array->elementSize == sizeof(BSTR));
+            CHECK(array->bounds[0].count == 3 && array->bounds[1].count == 2 && array->bounds[1].lowest == 1);
+            int32_t at[2] = {2, 1}, upper = 0;
+            BSTR text = sysAllocString(u"cell"), back = NULL;
+            CHECK(put(array, at, text) == 0);
+            sysFreeString(text); /* the array holds its own copy */
+            CHECK(get(array, at, &back) == 0 && sameText(back, u"cell"));
+            sysFreeString(back);
+            at[1] = 3;
+            CHECK(put(array, at, NULL) == (HRESULT)0x8002000B); /* DISP_E_BADINDEX */
+            CHECK(ubound(array, 2, &upper) == 0 && upper == 2);
+            CHECK(destroy(array) == 0);
+        }
+    }
 
     CHECK(((ReleaseFn)dispatch->vtbl[Release])(dispatch) == 0);
     CHECK(canUnloadNow() == 0);
