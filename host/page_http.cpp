@@ -38,6 +38,25 @@ std::string cookieEncode(std::string_view text)
 
 } // namespace
 
+std::vector<CookiePair> cookiePairs(const std::string& field)
+{
+    std::vector<CookiePair> pairs;
+    size_t pos = 0;
+    while (pos < field.size()) {
+        size_t end = field.find(';', pos);
+        if (end == std::string::npos) end = field.size();
+        std::string pair = field.substr(pos, end - pos);
+        pos = end + 1;
+        size_t first = pair.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        pair.erase(0, first);
+        size_t eq = pair.find('=');
+        if (eq == std::string::npos) pairs.push_back({pair, {}, false});
+        else pairs.push_back({pair.substr(0, eq), pair.substr(eq + 1), true});
+    }
+    return pairs;
+}
+
 const std::string* PageRequest::header(std::string_view name) const
 {
     for (const auto& [key, value] : headers)

@@ -38,6 +38,17 @@ struct PageRequest {
     std::string contentType() const { auto* h = header("Content-Type"); return h ? *h : std::string(); }
 };
 
+// One "name=value" pair of a Cookie header field, as sent (not decoded);
+// hasValue is false for a pair without "=".
+struct CookiePair {
+    std::string name;
+    std::string value;
+    bool hasValue = false;
+};
+// The pairs of a Cookie field ("a=1; b=2"), in order, spaces before each
+// pair dropped, empty pairs skipped.
+std::vector<CookiePair> cookiePairs(const std::string& field);
+
 // One cookie the page sets: a value or keyed values (name=a=1&b=2).
 struct ResponseCookie {
     std::string name;

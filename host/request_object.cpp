@@ -35,19 +35,10 @@ std::shared_ptr<NamedValues> cookiesOf(const PageRequest& request)
     auto values = std::make_shared<NamedValues>();
     for (const auto& [name, field] : request.headers) {
         if (name.size() != 6 || strncasecmp(name.c_str(), "cookie", 6) != 0) continue;
-        size_t pos = 0;
-        while (pos < field.size()) {
-            size_t end = field.find(';', pos);
-            if (end == std::string::npos) end = field.size();
-            std::string pair = field.substr(pos, end - pos);
-            pos = end + 1;
-            size_t first = pair.find_first_not_of(' ');
-            if (first == std::string::npos) continue;
-            pair.erase(0, first);
-            size_t eq = pair.find('=');
-            std::string key = urlDecode(pair.substr(0, eq));
+        for (const CookiePair& pair : cookiePairs(field)) {
+            std::string key = urlDecode(pair.name);
             // Keyed values ("a=1&b=2") stay encoded so that their keys can be told apart.
-            std::string value = eq == std::string::npos ? std::string() : pair.substr(eq + 1);
+            std::string value = pair.value;
             if (value.find('=') == std::string::npos) value = urlDecode(value);
             if (!values->find(text(key))) values->add(text(key), text(value));
         }

@@ -26,18 +26,8 @@ std::string sessionCookieOf(const Exchange& ex)
 {
     for (const auto& [name, field] : ex.headers) {
         if (strcasecmp(name.c_str(), "Cookie") != 0) continue;
-        size_t pos = 0;
-        while (pos < field.size()) {
-            size_t end = field.find(';', pos);
-            if (end == std::string::npos) end = field.size();
-            std::string pair = field.substr(pos, end - pos);
-            pos = end + 1;
-            size_t first = pair.find_first_not_of(' ');
-            if (first == std::string::npos) continue;
-            pair.erase(0, first);
-            size_t eq = pair.find('=');
-            if (eq != std::string::npos && pair.compare(0, eq, kSessionCookie) == 0) return pair.substr(eq + 1);
-        }
+        for (const host::CookiePair& pair : host::cookiePairs(field))
+            if (pair.hasValue && pair.name == kSessionCookie) return pair.value;
     }
     return {};
 }
