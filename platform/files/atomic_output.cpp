@@ -16,8 +16,6 @@
 namespace files {
 namespace {
 
-constexpr int kNameDraws = 100;
-
 // Closes a descriptor, retrying nothing: after EINTR the descriptor is gone
 // on Linux, and a second close could hit another thread's new descriptor.
 int closeDescriptor(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : errno; }
@@ -62,11 +60,8 @@ int AtomicOutput::open(const std::string& target)
     if (target.empty()) return ENOENT;
     if (int err = checkReplaceable(target.c_str())) return err;
     const std::string folder = folderOf(target);
-    for (int draw = 0; draw < kNameDraws; ++draw) {
-        char name[32];
-        std::snprintf(name, sizeof name, ".kanvo-%012llx.tmp",
-                      static_cast<unsigned long long>(randomBits() & 0xFFFFFFFFFFFFull));
-        std::string temporary = folder + name;
+    for (int draw = 0; draw < kTemporaryNameDraws; ++draw) {
+        std::string temporary = temporaryNameIn(folder);
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             fd_ = fd;

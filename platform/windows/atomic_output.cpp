@@ -19,11 +19,6 @@
 #include "platform/windows/system_errors.h"
 
 namespace files {
-namespace {
-
-constexpr int kNameDraws = 100;
-
-} // namespace
 
 mode_t newFileMode() { return mode_t(0666); }
 
@@ -52,11 +47,8 @@ int AtomicOutput::open(const std::string& target)
     if (target.empty()) return ENOENT;
     if (int err = checkReplaceable(target.c_str())) return err;
     const std::string folder = folderOf(target);
-    for (int draw = 0; draw < kNameDraws; ++draw) {
-        char name[32];
-        std::snprintf(name, sizeof name, ".kanvo-%012llx.tmp",
-                      static_cast<unsigned long long>(randomBits() & 0xFFFFFFFFFFFFull));
-        std::string temporary = folder + name;
+    for (int draw = 0; draw < kTemporaryNameDraws; ++draw) {
+        std::string temporary = temporaryNameIn(folder);
         HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                   nullptr);
         if (file == INVALID_HANDLE_VALUE) {
