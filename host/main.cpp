@@ -1,6 +1,7 @@
 /*
  * kanvo: the script host's command line.
  *   kanvo run PAGE [--out FILE] [--query 'a=1&b=two'] [--form 'c=3']
+ *   kanvo run SCRIPT.vbs [--out FILE] [ARGUMENT ...] [-- ARGUMENT ...]
  *   kanvo serve ROOT [--listen ADDRESS:PORT] [--threads N] [--access-log FILE]
  *               [--error-log FILE] [--errors detailed|generic]
  *               [--idle-timeout SECONDS] [--max-connections N]
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "host/object_factory.h"
@@ -27,6 +29,7 @@ namespace {
 
 const char kUsage[] =
     "usage: kanvo run PAGE [--out FILE] [--query 'a=1&b=two'] [--form 'c=3']\n"
+    "       kanvo run SCRIPT.vbs [--out FILE] [ARGUMENT ...] [-- ARGUMENT ...]\n"
     "       kanvo serve ROOT [--listen ADDRESS:PORT] [--threads N] [--access-log FILE]\n"
     "                   [--error-log FILE] [--errors detailed|generic]\n"
     "                   [--idle-timeout SECONDS] [--max-connections N]\n"
@@ -93,17 +96,32 @@ int run(int argc, char** argv)
 {
     host::PageRun page;
     std::string outPath;
+    // A script file takes the words after its name as its arguments
+    // (WScript.Arguments); after "--" every word is the script's.
+    bool optionsEnd = false;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
-        if ((arg == "--out" || arg == "--query" || arg == "--form") && i + 1 < argc) {
+        if (optionsEnd) {
+            page.arguments.push_back(arg);
+        } else if ((arg == "--out" || arg == "--query" || arg == "--form") && i + 1 < argc) {
             (arg == "--out" ? outPath : arg == "--query" ? page.query : page.form) = argv[++i];
-        } else if (arg.rfind("--", 0) == 0 || !page.pagePath.empty()) {
+        } else if (arg == "--" && !page.pagePath.empty()) {
+            optionsEnd = true;
+        } else if (arg.rfind("--", 0) == 0) {
             return usage();
-        } else {
+        } else if (page.pagePath.empty()) {
             page.pagePath = arg;
+        } else {
+            page.arguments.push_back(arg);
         }
     }
-    if (page.pagePath.empty()) return usage();
+    if (page.pagePath.empty() || (!page.arguments.empty() && host::isServerPage(page.pagePath))) return usage();
+    std::error_code ec;
+    page.hostPath = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    page.writeError = [](std::string_view bytes) {
+        std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+        std::fflush(stderr);
+    };
     FILE* out = stdout;
     if (!outPath.empty()) {
         out = std::fopen(outPath.c_str(), "wb");

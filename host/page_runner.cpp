@@ -10,6 +10,7 @@
 #include "host/page_source.h"
 #include "host/parser.h"
 #include "host/server_objects.h"
+#include "host/wscript_object.h"
 #include "platform/codepage/codepage.h"
 
 namespace host {
@@ -19,13 +20,6 @@ std::string report(const std::string& page, const ScriptError& e)
 {
     return page + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": error " +
            std::to_string(e.number) + ": " + e.message();
-}
-
-bool endsWithAsp(const std::string& path)
-{
-    std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".asp";
 }
 
 // Text goes out in UTF-8 unless the page names an 8-bit charset.
@@ -136,7 +130,36 @@ private:
     std::string body_;
 };
 
+// WScript for a script file: its output is the page's, flushed before
+// anything goes to the error stream so that the two keep their order.
+std::shared_ptr<ScriptObject> makeScriptHost(const PageRun& run, PageContext& page, const std::string& folder,
+                                            const std::string& pageName, PageResult& result)
+{
+    ScriptHostContext host;
+    std::error_code ec;
+    std::filesystem::path script = run.pagePath.empty() ? std::filesystem::path(folder) / pageName : std::filesystem::path(run.pagePath);
+    host.scriptFullName = std::filesystem::absolute(script, ec).lexically_normal().string();
+    host.arguments = run.arguments;
+    host.hostFullName = run.hostPath;
+    host.write = page.write;
+    host.writeError = [&run, &page, &result](std::u16string_view text) {
+        page.flush();
+        if (run.writeError) run.writeError(toUtf8(text));
+        else result.errorOutput += toUtf8(text);
+    };
+    host.createObject = page.createObject;
+    host.cancel = &page.cancel;
+    return makeWScriptObject(std::move(host));
+}
+
 } // namespace
+
+bool isServerPage(const std::string& path)
+{
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".asp";
+}
 
 bool readPage(const std::string& path, std::string& text, std::string& error)
 {
@@ -171,6 +194,7 @@ ParsedPage parsePage(const std::string& source, bool serverPage, const std::stri
                      const std::string& pageName, const std::string& siteRoot, PageResult& result)
 {
     ParsedPage page;
+    page.serverPage = serverPage;
     std::filesystem::path path(pagePath);
     std::shared_ptr<PageSource> prepared;
     try {
@@ -265,6 +289,7 @@ PageResult runProgram(const ParsedPage& parsed, const std::string& pageName, con
                         {u"request", makeRequestObject(page)},
                         {u"session", makeSessionObject(page)},
                         {u"application", makeApplicationObject(page)}};
+    if (!parsed.serverPage) services.objects.emplace_back(u"wscript", makeScriptHost(run, page, folder, pageName, result));
     if (run.watch) run.watch(&page);
     struct Unwatch {
         const PageRun& run;
@@ -278,8 +303,9 @@ PageResult runProgram(const ParsedPage& parsed, const std::string& pageName, con
             Interpreter interpreter(*parsed.program, services);
             try {
                 interpreter.run();
-            } catch (const PageEnded&) {
-                // Response.End: the page is complete.
+            } catch (const PageEnded& end) {
+                // Response.End or WScript.Quit: the page is complete.
+                result.exitCode = end.exitCode;
             }
         } catch (ScriptError& e) {
             output.fail();
@@ -308,7 +334,7 @@ PageResult runPage(const PageRun& run)
     }
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::absolute(run.pagePath, ec).parent_path();
-    return runSource(text, endsWithAsp(run.pagePath), run.pageName.empty() ? run.pagePath : run.pageName,
+    return runSource(text, isServerPage(run.pagePath), run.pageName.empty() ? run.pagePath : run.pageName,
                      folder.string(), run);
 }
 

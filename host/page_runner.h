@@ -52,11 +52,18 @@ struct PageRun {
     // Called with the page's context as it starts and with null as it ends,
     // for a watchdog that stops it when it runs past its time.
     std::function<void(PageContext*)> watch;
+    // A script file's own: its arguments (WScript.Arguments), where
+    // WScript.StdErr writes (unset: PageResult::errorOutput) and the program
+    // running it (WScript.FullName).
+    std::vector<std::string> arguments;
+    std::function<void(std::string_view)> writeError;
+    std::string hostPath;
 };
 
 struct PageResult {
-    int exitCode = 0;      // 0 success, 1 a syntax or run-time error, 2 an unreadable page
+    int exitCode = 0;      // 0 success (or WScript.Quit's status), 1 a syntax or run-time error, 2 an unreadable page
     std::string output;    // what the page wrote (UTF-8) and has not passed to a sink
+    std::string errorOutput; // what a script wrote to WScript.StdErr, without PageRun::writeError
     std::string error;     // the report line, without its line break
     int errorNumber = 0, errorLine = 0, errorColumn = 0;
     std::string errorText; // the description alone
@@ -67,6 +74,10 @@ struct PageResult {
 constexpr size_t kMaxPageBytes = 16 * 1024 * 1024;
 
 PageResult runPage(const PageRun& run);
+
+// A page is run as a server page when its name ends in ".asp" (any case),
+// as a script file otherwise.
+bool isServerPage(const std::string& path);
 
 // Runs source text directly, as a page of the given kind in folder.
 PageResult runSource(const std::string& source, bool serverPage, const std::string& pageName,
@@ -79,6 +90,7 @@ struct ParsedPage {
     std::shared_ptr<const Program> program;   // null after a syntax error
     std::shared_ptr<const PageSource> source; // maps an error's place back to its file
     std::vector<std::string> files;
+    bool serverPage = true; // false: a script file, which gets WScript
 };
 // source is the text of the file pagePath; siteRoot as in PageRun. A syntax
 // error leaves program null and the report in result.

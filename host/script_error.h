@@ -179,8 +179,11 @@ struct ScriptTimedOut : ScriptError {
 
 // Response.End: the page stops here, successfully. It is not an error:
 // the interpreter lets it pass, On Error Resume Next included, and the page
-// runner ends the run as if the page had ended.
-struct PageEnded {};
+// runner ends the run as if the page had ended. WScript.Quit ends a script
+// so, with the exit status it names.
+struct PageEnded {
+    int32_t exitCode = 0;
+};
 
 // An error of the dialect by number, with its standard text.
 inline ScriptError scriptError(int32_t number, std::string detail = {})

@@ -6,7 +6,8 @@ script (where it changes no line number), writing through WScript.StdOut.
 It prints no error reports either, so for a case that ends in an error only
 the output before it is compared. Its headless console takes WScript.Echo
 alone, so each piece of output goes as one line, escaped, and is put back
-together here.
+together here; a line without the prelude's mark is the case's own
+WScript output, taken as it is.
 
     python3 tests/host/compare_with_reference.py [CASES_FILE...]
 
@@ -70,8 +71,9 @@ def run(case, folder):
     try:
         done = subprocess.run(["wine", "cscript", "//nologo", script.name], cwd=folder, env=env,
                               capture_output=True, timeout=120)
-        lines = done.stdout.decode("utf-8", "replace").split("\r\n")
-        return "".join(unescape(line[1:]) for line in lines if line.startswith("@"))
+        lines = done.stdout.decode("utf-8", "replace").split("\r\n")[:-1]
+        # A line of the case's own WScript output comes as it is.
+        return "".join(unescape(line[1:]) if line.startswith("@") else line + "\r\n" for line in lines)
     except subprocess.TimeoutExpired:
         return "<timeout>"
 

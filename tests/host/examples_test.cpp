@@ -489,3 +489,33 @@ TEST_F(ExamplesTest, OutputGoesToTheOutFile)
 }
 
 } // namespace
+
+// A script file gets WScript as the console script host gives it: the words
+// after its name as arguments, Quit's code as the exit status, StdErr on
+// standard error; a server page does not.
+TEST_F(ExamplesTest, ScriptFileHasTheScriptHostsObject)
+{
+    fs::path vbs = script("host.vbs", "Dim a, s\n"
+                                      "For Each a In WScript.Arguments: s = s & \"[\" & a & \"]\": Next\n"
+                                      "WScript.Echo s, WScript.Arguments.Count, WScript.Arguments(1)\n"
+                                      "WScript.Echo WScript.Arguments.Named(\"k\"), WScript.Arguments.Named.Exists(\"FLAG\"),"
+                                      " WScript.Arguments.Unnamed.Count, WScript.Arguments.Unnamed(1)\n"
+                                      "WScript.StdErr.Write TypeName(WScript.CreateObject(\"Scripting.Dictionary\"))\n"
+                                      "WScript.Echo WScript.ScriptName, WScript.ScriptFullName = \"" +
+                                          (work / "host.vbs").string() +
+                                          "\"\n"
+                                          "WScript.Quit 3\n"
+                                          "WScript.Echo \"never\"");
+    Outcome r = kanvo({"run", vbs.string(), "one", "/k:v w", "/flag", "--", "--out"});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.out, "[one][/k:v w][/flag][--out] 4 /k:v w\r\nv w -1 2 --out\r\nhost.vbs -1\r\n");
+    EXPECT_EQ(r.err, "Dictionary");
+
+    fs::path quit = script("quit.vbs", "WScript.Quit");
+    EXPECT_EQ(kanvo({"run", quit.string()}).exitCode, 0);
+    fs::path asp = script("host.asp", "<% WScript.Echo 1 %>");
+    r = kanvo({"run", asp.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(":1:4: error 424: Object required: 'WScript'"), std::string::npos) << r.err;
+    EXPECT_EQ(kanvo({"run", asp.string(), "an argument"}).exitCode, 2);
+}
