@@ -241,22 +241,44 @@ Interpreter::Flow Interpreter::execIf(const IfStmt& s)
 
 Interpreter::Flow Interpreter::execFor(const ForStmt& s)
 {
-    Value from = scalar(eval(*s.from));
-    Value limit = scalar(eval(*s.to));
-    Value step = s.step ? scalar(eval(*s.step)) : Value::integer(1);
-    double last = limit.toDouble();
-    double stride = step.toDouble();
-    from.toDouble(); // a non-numeric start fails before the loop
-    assignName(s.counter, from, false);
+    // The header runs in order: the start, which the counter takes at once,
+    // the limit, the step. Resuming after an error in it goes on with the
+    // next statement, the first of the body, as the dialect does: the loop
+    // is entered, and what the header did not reach stays Empty.
+    Value limit, step;
+    double last = 0, stride = 0;
+    bool entered = false;
+    try {
+        Value from = scalar(eval(*s.from));
+        from.toDouble(); // a non-numeric start fails before the loop
+        assignName(s.counter, from, false);
+        limit = scalar(eval(*s.to));
+        last = limit.toDouble();
+        if (s.step) {
+            step = scalar(eval(*s.step));
+            stride = step.toDouble();
+        } else {
+            step = Value::integer(1);
+            stride = 1;
+        }
+    } catch (ScriptError& e) {
+        placeError(e, s.at);
+        if (!resumable(e)) throw;
+        recordError(e);
+        entered = true;
+    }
     for (;;) {
         checkCancel();
-        Value* v = lookup(s.counter).value;
-        double current = v ? v->toDouble() : 0;
-        if (stride >= 0 ? current > last : current < last) return Flow::Normal;
+        if (!entered) {
+            Value* v = lookup(s.counter).value;
+            double current = v ? v->toDouble() : 0;
+            if (stride >= 0 ? current > last : current < last) return Flow::Normal;
+        }
+        entered = false;
         Flow flow = execBlock(s.body);
         if (flow == Flow::ExitFor) return Flow::Normal;
         if (flow != Flow::Normal) return flow;
-        v = lookup(s.counter).value;
+        Value* v = lookup(s.counter).value;
         Value next = binaryOperation(BinaryOp::Add, {v ? *v : Value()}, {step});
         assignName(s.counter, std::move(next), false);
     }
@@ -264,7 +286,23 @@ Interpreter::Flow Interpreter::execFor(const ForStmt& s)
 
 Interpreter::Flow Interpreter::execForEach(const ForEachStmt& s)
 {
-    Value collection = eval(*s.collection);
+    Value collection;
+    std::vector<Value> items;
+    try {
+        collection = eval(*s.collection);
+        if (!collection.isArray()) {
+            if (!collection.isObject() || !collection.objectRaw()) throw scriptError(kErrNotCollection);
+            items = collection.objectRaw()->enumerate();
+        }
+    } catch (ScriptError& e) {
+        // Resuming after a collection that failed, or is none, enters the
+        // body once, the element left as it was, as the dialect does.
+        placeError(e, s.at);
+        if (!resumable(e)) throw;
+        recordError(e);
+        Flow flow = execBlock(s.body);
+        return flow == Flow::ExitFor ? Flow::Normal : flow;
+    }
     if (collection.isArray()) {
         // The array is walked in place, pinned so that ReDim and Erase of it
         // fail with error 10 meanwhile; the pin alone holds it here, so that
@@ -281,8 +319,6 @@ Interpreter::Flow Interpreter::execForEach(const ForEachStmt& s)
         }
         return Flow::Normal;
     }
-    if (!collection.isObject() || !collection.objectRaw()) throw scriptError(kErrNotCollection);
-    std::vector<Value> items = collection.objectRaw()->enumerate();
     for (Value& item : items) {
         checkCancel();
         // Elements that are objects are set, the others let.
