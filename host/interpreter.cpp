@@ -423,9 +423,11 @@ void Interpreter::execReDim(const ReDimStmt& s)
     for (const ReDimStmt::Item& item : s.items) {
         std::vector<ArrayBound> bounds;
         for (const ExprPtr& e : item.upper) bounds.push_back({0, scalar(eval(*e)).toLong()});
-        // ReDim declares a name that nothing declared yet.
+        // ReDim declares a name that nothing declared yet, unless Option
+        // Explicit wants every name declared first.
         Slot slot = findSlot(item.name.folded);
         if (slot.constant) throw scriptError(kErrIllegalAssignment, toUtf8(item.name.text));
+        if (!slot.value && program_.optionExplicit) throw scriptError(kErrUndefinedVariable, toUtf8(item.name.text));
         Value* v = slot.value ? slot.value : frame().declare(item.name.folded);
         if (v->isArray()) {
             v->mutableArray().redim(std::move(bounds), s.preserve);

@@ -436,13 +436,16 @@ private:
         return s;
     }
 
-    // Comma-separated arguments, any of them left out.
+    // Comma-separated arguments, any of them left out but the last: a
+    // comma must be followed by an argument.
     template <typename AtEnd>
     void arguments(std::vector<ExprPtr>& args, AtEnd atEnd)
     {
         for (;;) {
-            if (isOp(Op::Comma) || atEnd())
+            if (isOp(Op::Comma))
                 args.push_back(nullptr);
+            else if (atEnd())
+                fail(kErrExpectedExpression);
             else
                 args.push_back(expression());
             if (!acceptOp(Op::Comma)) break;
@@ -466,9 +469,14 @@ private:
         s->conditions.push_back(expression());
         expect(Keyword::Then, kErrExpectedThen);
         if (peek().kind != TokenKind::Newline && peek().kind != TokenKind::End) {
-            // One line: statements up to Else or the end of the line.
+            // One line: statements up to Else or the end of the line; Then
+            // and Else each want one (or a colon) after them.
+            if (is(Keyword::Else)) fail(kErrExpectedStatement);
             s->branches.push_back(lineStatements());
-            if (accept(Keyword::Else)) s->otherwise = lineStatements();
+            if (accept(Keyword::Else)) {
+                if (peek().kind == TokenKind::Newline || peek().kind == TokenKind::End) fail(kErrExpectedStatement);
+                s->otherwise = lineStatements();
+            }
             if (is(Keyword::End) && is(Keyword::If, 1)) {
                 next();
                 next();
