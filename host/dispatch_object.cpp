@@ -147,7 +147,9 @@ void toVariant(const Value& value, VARIANT& out)
     case VarType::String: {
         const std::u16string& s = value.stringRaw();
         if (s.size() > 0x3FFFFFFF) throw scriptError(kErrOutOfMemory);
-        BSTR text = SysAllocStringLen(s.data(), UINT(s.size()));
+        // A string of odd bytes goes with its last byte, as the platform's strings hold it.
+        BSTR text = value.oddByte() < 0 ? SysAllocStringLen(s.data(), UINT(s.size()))
+                                        : SysAllocStringByteLen(stringBytes(value).data(), UINT(s.size() * 2 + 1));
         if (!text) throw scriptError(kErrOutOfMemory);
         out.vt = VT_BSTR;
         out.bstrVal = text;
@@ -234,6 +236,8 @@ Value fromVariant(const VARIANT& in)
     case VT_UI8: return Value::fitting(double(byRef ? *static_cast<const uint64_t*>(in.byref) : uint64_t(in.llVal)));
     case VT_BSTR: {
         BSTR text = byRef ? *in.pbstrVal : in.bstrVal;
+        if (text && SysStringByteLen(text) % 2)
+            return Value::byteString(std::string_view(reinterpret_cast<const char*>(text), SysStringByteLen(text)));
         return Value::string(text ? std::u16string(text, SysStringLen(text)) : std::u16string());
     }
     case VT_VARIANT:

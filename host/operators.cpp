@@ -166,6 +166,14 @@ Value power(const Value& l, const Value& r)
 Value concatenate(const Value& l, const Value& r)
 {
     if (l.isNull() && r.isNull()) return Value::null();
+    if (l.oddByte() >= 0 || r.oddByte() >= 0) {
+        // A string of odd bytes joins byte by byte, as the platform's
+        // strings do.
+        auto bytes = [](const Value& v) { return v.isNull() ? std::string() : stringBytes(v.isString() ? v : Value::string(v.toString())); };
+        std::string joined = bytes(l) + bytes(r);
+        checkStringLength(joined.size() / 2 + 1);
+        return Value::byteString(joined);
+    }
     // Strings are read in place; only other types are turned into text.
     std::u16string leftText, rightText;
     const std::u16string& left = l.isString() ? l.stringRaw() : (l.isNull() ? leftText : (leftText = l.toString()));
@@ -243,7 +251,12 @@ bool compareValues(Operand left, Operand right, int& order)
         order = a < b ? -1 : a > b ? 1 : 0;
         return true;
     };
-    if (l.isString() && r.isString()) return byText(l.stringRaw(), r.stringRaw());
+    if (l.isString() && r.isString()) {
+        byText(l.stringRaw(), r.stringRaw());
+        // Strings whose units agree differ by an odd last byte.
+        if (order == 0 && l.oddByte() != r.oddByte()) order = l.oddByte() < r.oddByte() ? -1 : 1;
+        return true;
+    }
     if (l.isString() && r.isEmpty()) return byText(l.stringRaw(), {});
     if (l.isEmpty() && r.isString()) return byText({}, r.stringRaw());
     if (l.type() == VarType::Currency && r.type() == VarType::Currency) {

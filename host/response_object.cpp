@@ -282,7 +282,8 @@ private:
     }
 
     // What BinaryWrite takes: an array of bytes (what Request.BinaryRead
-    // gives; any numbers 0 to 255), or text of units 0 to 255, one byte each.
+    // gives; any numbers 0 to 255), or a string, its bytes as they are (two
+    // a character, or what ChrB and MidB made).
     static std::string bytesOf(const Value& v)
     {
         if (v.isEmpty()) return {};
@@ -293,13 +294,7 @@ private:
             return bytes;
         }
         if (!v.isString()) throw scriptError(kErrTypeMismatch);
-        std::string bytes;
-        bytes.reserve(v.stringRaw().size());
-        for (char16_t unit : v.stringRaw()) {
-            if (unit > 0xFF) throw scriptError(kErrTypeMismatch);
-            bytes += char(unit);
-        }
-        return bytes;
+        return stringBytes(v);
     }
 
     PageContext& services_;

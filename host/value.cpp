@@ -107,6 +107,32 @@ Value Value::string(std::u16string s)
     return v;
 }
 
+Value Value::byteString(std::string_view bytes)
+{
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = char16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
+    Value v = string(std::move(units));
+    if (bytes.size() % 2) {
+        if (!v.s_) v.s_ = new Text;
+        v.s_->oddByte = int16_t(uint8_t(bytes.back()));
+    }
+    return v;
+}
+
+std::string stringBytes(const Value& v)
+{
+    const std::u16string& units = v.stringRaw();
+    std::string bytes;
+    bytes.reserve(units.size() * 2 + 1);
+    for (char16_t unit : units) {
+        bytes += char(unit & 0xFF);
+        bytes += char(unit >> 8);
+    }
+    if (v.oddByte() >= 0) bytes += char(v.oddByte());
+    return bytes;
+}
+
 Value Value::fitting(double n)
 {
     if (n == std::trunc(n) && n >= -32768 && n <= 32767) return integer(int16_t(n));

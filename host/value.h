@@ -73,6 +73,11 @@ public:
     static Value date(double d) { Value v(VarType::Date); v.d_ = d; return v; }
     static Value boolean(bool b) { Value v(VarType::Boolean); v.n_ = b ? -1 : 0; return v; }
     static Value string(std::u16string s);
+    // A string of any number of bytes, as the byte functions (ChrB, MidB
+    // ...) make them: two bytes a unit, low byte first; an odd last byte
+    // is kept beside the units, which every function of characters sees
+    // alone (Len counts whole units, as the platform's string length does).
+    static Value byteString(std::string_view bytes);
     static Value object(std::shared_ptr<ScriptObject> o)
     {
         Value v;
@@ -104,6 +109,8 @@ public:
     double doubleRaw() const { return d_; }         // Single, Double, Date
     int64_t currencyRaw() const { return n_; }      // Currency, in ten-thousandths
     const std::u16string& stringRaw() const { return type_ == VarType::String && s_ ? s_->text : emptyText(); }
+    // A string's odd last byte, -1 when its length in bytes is even.
+    int oddByte() const { return type_ == VarType::String && s_ ? s_->oddByte : -1; }
     const std::shared_ptr<ScriptObject>& objectRaw() const { return type_ == VarType::Object ? o_ : noObject(); }
     const ScriptArray& arrayRaw() const { return *a_; }
     const std::shared_ptr<ScriptArray>& arrayPtr() const { return a_; }
@@ -125,6 +132,7 @@ private:
     struct Text {
         std::atomic<uint32_t> references{1};
         std::u16string text;
+        int16_t oddByte = -1;
     };
     explicit Value(VarType t) noexcept : type_(t), n_(0) {}
     void destroy() noexcept;
@@ -142,6 +150,9 @@ private:
         std::shared_ptr<ScriptArray> a_;
     };
 };
+
+// A string's bytes (byteString's layout), its odd byte last.
+std::string stringBytes(const Value& v);
 
 // VarType(v): the type's number, vbArray + vbVariant (8204) for an array.
 int32_t varTypeCode(const Value& v);

@@ -28,7 +28,7 @@ const Entry kEntries[] = {
     {u"csng", 1, 1, [](const Args& a, BuiltinState&) { return Value::single(a[0].toSingle()); }},
     {u"cdbl", 1, 1, [](const Args& a, BuiltinState&) { return Value::dbl(a[0].toDouble()); }},
     {u"ccur", 1, 1, [](const Args& a, BuiltinState&) { return Value::currency(a[0].toCurrency()); }},
-    {u"cstr", 1, 1, [](const Args& a, BuiltinState&) { return Value::string(a[0].toString()); }},
+    {u"cstr", 1, 1, [](const Args& a, BuiltinState&) { return a[0].isString() ? a[0] : Value::string(a[0].toString()); }},
     {u"cdate", 1, 1, toDate},
 };
 

@@ -94,16 +94,13 @@ Value length(const Args& a, BuiltinState&)
     return Value::longValue(int32_t(text(a[0]).size()));
 }
 
-// Left and Right, and LeftB and RightB counting bytes (a piece that ends
-// inside a character keeps that character whole).
-size_t bytesToUnits(size_t bytes) { return (bytes + 1) / 2; }
-
-Value side(const Args& a, bool fromLeft, bool bytes)
+// Left and Right.
+Value side(const Args& a, bool fromLeft)
 {
     int32_t n = countArg(a[1], 0);
     if (a[0].isNull()) return a[0];
     std::u16string s = text(a[0]);
-    size_t count = std::min(bytes ? bytesToUnits(size_t(n)) : size_t(n), s.size());
+    size_t count = std::min(size_t(n), s.size());
     return Value::string(fromLeft ? s.substr(0, count) : s.substr(s.size() - count));
 }
 
@@ -165,6 +162,8 @@ Value compareStrings(const Args& a, BuiltinState&)
         y = lowerText(std::move(y));
     }
     int order = x.compare(y);
+    // Strings whose units agree differ by an odd last byte.
+    if (order == 0 && a[0].oddByte() != a[1].oddByte()) order = a[0].oddByte() - a[1].oddByte();
     return Value::integer(int16_t(order < 0 ? -1 : order > 0 ? 1 : 0));
 }
 
@@ -266,11 +265,40 @@ Value code(const Args& a, BuiltinState&) { return Value::integer(int16_t(uint8_t
 
 Value wideCode(const Args& a, BuiltinState&) { return Value::integer(int16_t(firstChar(a[0]))); }
 
-// The byte forms see a string as its UTF-16 bytes, low byte first.
+// The byte forms see a string as its bytes, two a unit, low byte first,
+// with a string's odd last byte (Value::byteString); an array of Bytes (what
+// Request.BinaryRead gives) is its bytes too, as the platform turns one into
+// text.
+std::string bytesArg(const Value& v)
+{
+    if (v.isString()) return stringBytes(v);
+    if (v.isArray() && v.arrayRaw().dims() == 1) {
+        std::string bytes;
+        bytes.reserve(v.arrayRaw().size());
+        for (const Value& item : v.arrayRaw().elements()) {
+            if (item.type() != VarType::Byte) throw scriptError(kErrTypeMismatch);
+            bytes += char(item.intRaw());
+        }
+        return bytes;
+    }
+    return stringBytes(Value::string(text(v)));
+}
+
 Value byteLength(const Args& a, BuiltinState&)
 {
     if (a[0].isNull()) return a[0];
-    return Value::longValue(int32_t(text(a[0]).size() * 2));
+    if (a[0].isString()) return Value::longValue(int32_t(a[0].stringRaw().size() * 2 + (a[0].oddByte() >= 0)));
+    return Value::longValue(int32_t(bytesArg(a[0]).size()));
+}
+
+Value byteSide(const Args& a, bool fromLeft)
+{
+    int32_t n = countArg(a[1], 0);
+    if (a[0].isNull()) return a[0];
+    std::string bytes = bytesArg(a[0]);
+    size_t count = std::min(size_t(n), bytes.size());
+    return Value::byteString(fromLeft ? std::string_view(bytes).substr(0, count)
+                                      : std::string_view(bytes).substr(bytes.size() - count));
 }
 
 Value byteMiddle(const Args& a, BuiltinState&)
@@ -278,31 +306,39 @@ Value byteMiddle(const Args& a, BuiltinState&)
     int32_t start = countArg(a[1], 1);
     int32_t count = given(a, 2) ? countArg(a[2], 0) : INT32_MAX;
     if (a[0].isNull()) return a[0];
-    std::u16string s = text(a[0]);
-    size_t first = size_t(start - 1) / 2;
-    if (first >= s.size()) return Value::string({});
-    size_t units = count == INT32_MAX ? s.size() : bytesToUnits(size_t(count) + size_t(start - 1) % 2);
-    return Value::string(s.substr(first, units));
+    std::string bytes = bytesArg(a[0]);
+    if (size_t(start) > bytes.size()) return Value::byteString({});
+    return Value::byteString(std::string_view(bytes).substr(size_t(start) - 1, size_t(count)));
 }
 
-Value byteCode(const Args& a, BuiltinState&) { return Value::integer(int16_t(firstChar(a[0]) & 0xFF)); }
+Value byteCode(const Args& a, BuiltinState&)
+{
+    if (a[0].isNull()) throw scriptError(kErrInvalidUseOfNull);
+    std::string bytes = bytesArg(a[0]);
+    if (bytes.empty()) throw scriptError(kErrInvalidCall);
+    return Value::integer(int16_t(uint8_t(bytes[0])));
+}
 
 Value byteCharacter(const Args& a, BuiltinState&)
 {
     int32_t n = a[0].toLong();
     if (n < 0 || n > 255) throw scriptError(kErrInvalidCall);
-    return Value::string(std::u16string(1, char16_t(n)));
+    return Value::byteString(std::string(1, char(n)));
 }
 
-Value byteInString(const Args& a, BuiltinState& state)
+// InStrB([start,] string1, string2[, compare]): byte positions, a match at
+// any byte, odd or even.
+Value byteInString(const Args& a, BuiltinState&)
 {
-    // Positions in bytes: the unit found times two, less one.
-    Args units = a;
     size_t first = a.size() >= 3 ? 1 : 0;
-    if (first) units[0] = Value::longValue(int32_t(bytesToUnits(size_t(countArg(a[0], 1)))));
-    Value at = inString(units, state);
-    if (at.isNull() || at.intRaw() == 0) return at;
-    return Value::longValue(at.intRaw() * 2 - 1);
+    int32_t start = first ? countArg(a[0], 1) : 1;
+    textCompareArg(a, 3);
+    if (a[first].isNull() || a[first + 1].isNull()) return Value::null();
+    std::string haystack = bytesArg(a[first]), needle = bytesArg(a[first + 1]);
+    if (size_t(start) > haystack.size()) return Value::longValue(0);
+    if (needle.empty()) return Value::longValue(start);
+    size_t at = haystack.find(needle, size_t(start) - 1);
+    return Value::longValue(at == std::string::npos ? 0 : int32_t(at) + 1);
 }
 
 // Escape: letters, digits and @*_+-./ stay; other characters below 256 become
@@ -438,8 +474,8 @@ Value lowerCase(const Args& a, BuiltinState&) { return a[0].isNull() ? a[0] : Va
 
 const Entry kEntries[] = {
     {u"len", 1, 1, length},
-    {u"left", 2, 2, [](const Args& a, BuiltinState&) { return side(a, true, false); }},
-    {u"right", 2, 2, [](const Args& a, BuiltinState&) { return side(a, false, false); }},
+    {u"left", 2, 2, [](const Args& a, BuiltinState&) { return side(a, true); }},
+    {u"right", 2, 2, [](const Args& a, BuiltinState&) { return side(a, false); }},
     {u"mid", 2, 3, middle},
     {u"instr", 2, 4, inString},
     {u"instrrev", 2, 4, inStringReverse},
@@ -458,8 +494,8 @@ const Entry kEntries[] = {
     {u"asc", 1, 1, code},
     {u"ascw", 1, 1, wideCode},
     {u"lenb", 1, 1, byteLength},
-    {u"leftb", 2, 2, [](const Args& a, BuiltinState&) { return side(a, true, true); }},
-    {u"rightb", 2, 2, [](const Args& a, BuiltinState&) { return side(a, false, true); }},
+    {u"leftb", 2, 2, [](const Args& a, BuiltinState&) { return byteSide(a, true); }},
+    {u"rightb", 2, 2, [](const Args& a, BuiltinState&) { return byteSide(a, false); }},
     {u"midb", 2, 3, byteMiddle},
     {u"ascb", 1, 1, byteCode},
     {u"chrb", 1, 1, byteCharacter},

@@ -479,6 +479,18 @@ TEST_F(ExamplesTest, RunTakesAPostedFormAndHasTheServersObjects)
     EXPECT_EQ(get.out, "||GET|0||1app");
 }
 
+// The byte functions take BinaryRead's array of bytes as its bytes, as the
+// upload parsers of real pages use them.
+TEST_F(ExamplesTest, ByteFunctionsReadTheBodysBytes)
+{
+    fs::path page = script("bytes.asp", "<% b = Request.BinaryRead(Request.TotalBytes)\n"
+                                        "Response.Write LenB(b) & \"|\" & AscB(MidB(b, 2, 1)) & \"|\" & "
+                                        "InStrB(b, ChrB(99)) & \"|\" & LenB(MidB(b, 2)) %>");
+    Outcome r = kanvo({"run", page.string(), "--form", "abc"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "3|98|3|2");
+}
+
 TEST_F(ExamplesTest, OutputGoesToTheOutFile)
 {
     fs::path page = script("hello.asp", "<p><%= 6 * 7 %></p>");
