@@ -202,9 +202,7 @@ void PageSource::convertScriptBlocks(size_t fileIndex)
         std::u16string language = attribute(tag, u"language");
         if (!isThisLanguage(language))
             fail(ScriptError(kErrUnknownLanguage, "Unknown scripting language", toUtf8(language)), fileIndex, script);
-        if (!attribute(tag, u"src").empty())
-            fail(scriptError(kErrSyntax, std::string("<script runat=\"server\" src=...>") + kNotSupported), fileIndex,
-                 script);
+        std::u16string src = attribute(tag, u"src");
         size_t closeTag = findFolded(text, tagEnd + 1, u"</script");
         size_t closeEnd = closeTag == std::u16string::npos ? closeTag : text.find(u'>', closeTag);
         if (closeEnd == std::u16string::npos)
@@ -216,11 +214,74 @@ void PageSource::convertScriptBlocks(size_t fileIndex)
         blank(script, tagEnd + 1);
         text[script] = u'<';
         text[script + 1] = u'%';
+        // A block with src is that file's code; what it holds itself is
+        // not run, as the classic servers have it.
+        if (!src.empty()) {
+            blank(tagEnd + 1, closeTag);
+            files_[fileIndex].scriptIncludes.push_back({script + 2, src, script});
+        }
         blank(closeTag, closeEnd + 1);
         text[closeEnd - 1] = u'%';
         text[closeEnd] = u'>';
         pos = closeEnd + 1;
     }
+}
+
+fs::path PageSource::resolve(const std::u16string& named, bool isVirtual, size_t fileIndex, size_t at) const
+{
+    std::string namedPath = toUtf8(named);
+    std::error_code ec;
+    if (isVirtual) {
+        fs::path relative = fs::path(namedPath).relative_path();
+        fs::path resolved = fs::weakly_canonical(siteRoot_ / relative, ec);
+        if (ec || !isInside(resolved, siteRoot_))
+            fail(ScriptError(kErrDisallowedPath, "Disallowed path: outside the site root", namedPath), fileIndex, at);
+        return resolved;
+    }
+    if (fs::path(namedPath).is_absolute())
+        fail(ScriptError(kErrDisallowedPath, "Disallowed path: a file include is relative to its page", namedPath),
+             fileIndex, at);
+    return fs::weakly_canonical(paths_[fileIndex].parent_path() / namedPath, ec);
+}
+
+std::string PageSource::read(const fs::path& resolved, const std::u16string& named, size_t fileIndex, size_t at)
+{
+    if (files_.size() > kMaxIncludes)
+        fail(ScriptError(kErrOutOfMemory, "More than " + std::to_string(kMaxIncludes) + " includes"), fileIndex, at);
+    std::string bytes;
+    if (!readFile(resolved, bytes))
+        fail(ScriptError(kErrIncludeNotFound, "Include file not found", toUtf8(named)), fileIndex, at);
+    return bytes;
+}
+
+std::string PageSource::displayName(const fs::path& resolved) const
+{
+    // Beside the page's own name when the file is under its folder.
+    if (isInside(resolved, mainFolder_))
+        return (fs::path(mainDisplayFolder_) / resolved.lexically_relative(mainFolder_)).string();
+    return resolved.string();
+}
+
+// <script runat="server" src="...">: the file is code, taken as it is, in
+// place of the block's own text. Its path reads as an include's: from the
+// site root when it starts with "/", else from the file that names it; it
+// never leads out of the site root.
+void PageSource::includeScript(size_t fileIndex, const ScriptInclude& include)
+{
+    bool isVirtual = !include.named.empty() && (include.named[0] == u'/' || include.named[0] == u'\\');
+    fs::path resolved = resolve(include.named, isVirtual, fileIndex, include.tagAt);
+    if (!isInside(resolved, siteRoot_))
+        fail(ScriptError(kErrDisallowedPath, "Disallowed path: outside the site root", toUtf8(include.named)),
+             fileIndex, include.tagAt);
+    std::string bytes = read(resolved, include.named, fileIndex, include.tagAt);
+    size_t included = addFile(displayName(resolved), fromUtf8(bytes));
+    paths_.push_back(resolved);
+    segments_.push_back({text_.size(), included, 0});
+    text_ += files_[included].text;
+    if (text_.size() > kMaxPageBytes)
+        fail(ScriptError(kErrOutOfMemory, "The page with its includes is larger than " + std::to_string(kMaxPageBytes) +
+                                              " bytes"),
+             fileIndex, include.tagAt);
 }
 
 void PageSource::expand(size_t fileIndex, std::vector<fs::path>& chain, int depth)
@@ -242,10 +303,22 @@ void PageSource::expand(size_t fileIndex, std::vector<fs::path>& chain, int dept
         if (first || (code != std::u16string::npos && code < pos)) code = text.find(u"<%", pos);
         if (first || (comment != std::u16string::npos && comment < pos)) comment = text.find(u"<!--", pos);
         first = false;
-        if (comment == std::u16string::npos) break;
+        if (comment == std::u16string::npos) {
+            if (code == std::u16string::npos || files_[fileIndex].scriptIncludes.empty()) break;
+            comment = size; // no comment ahead: the code blocks up to the end, for their script files
+            if (code >= comment) break;
+        }
         if (code != std::u16string::npos && code < comment) {
             size_t close = text.find(u"%>", code + 2);
             if (close == std::u16string::npos) break;
+            // A copy: reading a script file adds to files_.
+            std::vector<ScriptInclude> includes = files_[fileIndex].scriptIncludes;
+            for (const ScriptInclude& include : includes) {
+                if (include.offset < code || include.offset > close) continue;
+                copy(pos, include.offset);
+                pos = include.offset;
+                includeScript(fileIndex, include);
+            }
             copy(pos, close + 2);
             pos = close + 2;
             continue;
@@ -264,40 +337,15 @@ void PageSource::expand(size_t fileIndex, std::vector<fs::path>& chain, int dept
         if (attrs.empty() || (attrs[0].first != u"file" && attrs[0].first != u"virtual"))
             fail(ScriptError(kErrIncludeNotFound, "Include file not found", "the directive names no file or virtual path"),
                  fileIndex, comment);
-        bool isVirtual = attrs[0].first == u"virtual";
         std::u16string named = attrs[0].second;
-        std::string namedPath = toUtf8(named);
-        fs::path resolved;
-        std::error_code ec;
-        if (isVirtual) {
-            fs::path relative = fs::path(namedPath).relative_path();
-            resolved = fs::weakly_canonical(siteRoot_ / relative, ec);
-            if (ec || !isInside(resolved, siteRoot_))
-                fail(ScriptError(kErrDisallowedPath, "Disallowed path: outside the site root", namedPath), fileIndex,
-                     comment);
-        } else {
-            if (fs::path(namedPath).is_absolute())
-                fail(ScriptError(kErrDisallowedPath, "Disallowed path: a file include is relative to its page",
-                                 namedPath),
-                     fileIndex, comment);
-            resolved = fs::weakly_canonical(paths_[fileIndex].parent_path() / namedPath, ec);
-        }
+        fs::path resolved = resolve(named, attrs[0].first == u"virtual", fileIndex, comment);
         if (std::find(chain.begin(), chain.end(), resolved) != chain.end())
-            fail(ScriptError(kErrCyclicInclude, "Cyclic include", namedPath), fileIndex, comment);
+            fail(ScriptError(kErrCyclicInclude, "Cyclic include", toUtf8(named)), fileIndex, comment);
         if (depth >= kMaxIncludeDepth)
             fail(ScriptError(kErrOutOfStack, "Includes nested deeper than " + std::to_string(kMaxIncludeDepth)),
                  fileIndex, comment);
-        if (files_.size() > kMaxIncludes)
-            fail(ScriptError(kErrOutOfMemory, "More than " + std::to_string(kMaxIncludes) + " includes"), fileIndex,
-                 comment);
-        std::string bytes;
-        if (!readFile(resolved, bytes))
-            fail(ScriptError(kErrIncludeNotFound, "Include file not found", namedPath), fileIndex, comment);
-        // The name reports give: beside the page's own name when the file is under its folder.
-        std::string display = resolved.string();
-        if (isInside(resolved, mainFolder_))
-            display = (fs::path(mainDisplayFolder_) / resolved.lexically_relative(mainFolder_)).string();
-        size_t included = addFile(display, fromUtf8(bytes));
+        std::string bytes = read(resolved, named, fileIndex, comment);
+        size_t included = addFile(displayName(resolved), fromUtf8(bytes));
         paths_.push_back(resolved);
         convertScriptBlocks(included);
         chain.push_back(resolved);

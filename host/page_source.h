@@ -5,7 +5,8 @@
  *     the file they name, nested; a cycle, a missing file or a virtual path
  *     that leaves the site root is an error at the directive's place;
  *   - <script runat="server" language="VBScript"> ... </script> becomes code
- *     of the page (its text is not written out);
+ *     of the page (its text is not written out); with src="..." the code is
+ *     that file's, found as an include is and never outside the site root;
  *   - <%@ Language=... %> and a server script block in another language
  *     (JScript ...) refuse the page instead of running it as this one.
  * Directives inside <% ... %> are code, not directives, and stay.
@@ -52,16 +53,28 @@ private:
         size_t fileIndex;  // in files_
         size_t fileOffset; // where the segment's text starts in that file
     };
+    // A server script block's src: its file's code goes in at offset, just
+    // after the "<%" the block became.
+    struct ScriptInclude {
+        size_t offset;
+        std::u16string named;
+        size_t tagAt; // where the block's tag starts, for errors
+    };
     struct File {
         std::string name;
         std::u16string text;
         std::vector<size_t> lineStarts;
+        std::vector<ScriptInclude> scriptIncludes;
     };
 
     void expand(size_t fileIndex, std::vector<std::filesystem::path>& chain, int depth);
     size_t addFile(std::string name, std::u16string text);
     [[noreturn]] void fail(ScriptError e, size_t fileIndex, size_t offset) const;
     void convertScriptBlocks(size_t fileIndex);
+    std::filesystem::path resolve(const std::u16string& named, bool isVirtual, size_t fileIndex, size_t at) const;
+    std::string read(const std::filesystem::path& resolved, const std::u16string& named, size_t fileIndex, size_t at);
+    std::string displayName(const std::filesystem::path& resolved) const;
+    void includeScript(size_t fileIndex, const ScriptInclude& include);
 
     std::filesystem::path siteRoot_;
     std::filesystem::path mainFolder_;

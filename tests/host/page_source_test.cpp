@@ -118,6 +118,33 @@ TEST_F(PageSourceTest, ServerScriptBlocksAreCodeAndNeverOutput)
     EXPECT_EQ(run("page.asp"), "<html>\n\nhi 2<script>client()</script>\n|page.asp:8:10: error 11: Division by zero");
 }
 
+// <script runat="server" src="...">: the file's code in place of the block's
+// own, found as an include is, never outside the site root; errors in it
+// name it and its line.
+TEST_F(PageSourceTest, ServerScriptBlocksTakeTheirSourceFile)
+{
+    fs::create_directories(root_ / "site/inc");
+    write("site/inc/lib.vbs", "Function Twice(n)\n  Twice = 2 * n\nEnd Function\nConst kLib = \"lib\"");
+    write("site/page.asp", "<p><%= Twice(21) %>\n<script runat=\"server\" language=\"VBScript\" src=\"inc/lib.vbs\">\n"
+                           "Response.Write \"the block's own text\"\n</script>\n<%= kLib %></p>");
+    EXPECT_EQ(run("site/page.asp", "site"), "<p>42\n\nlib</p>");
+    fs::create_directories(root_ / "site/pages");
+    write("site/inc/two.vbs", "Dim two: two = Twice(1)");
+    write("site/pages/page.asp", "<SCRIPT RUNAT=Server SRC=\"/inc/lib.vbs\"></SCRIPT><script runat=server src=../inc/two.vbs>"
+                                 "</script><%= Twice(two) %>");
+    EXPECT_EQ(run("site/pages/page.asp", "site"), "4");
+    write("site/inc/bad.vbs", "x = 1\ny = 1 / 0");
+    write("site/page.asp", "<script runat=server src=\"inc/bad.vbs\"></script>");
+    EXPECT_EQ(run("site/page.asp", "site"), "|site/inc/bad.vbs:2:7: error 11: Division by zero");
+    write("site/page.asp", "\n <script runat=server src=\"none.vbs\"></script>");
+    EXPECT_EQ(run("site/page.asp", "site"), "|site/page.asp:2:2: error 126: Include file not found: 'none.vbs'");
+    write("lib.vbs", "x = 1");
+    write("site/page.asp", "<script runat=server src=\"../lib.vbs\"></script>");
+    EXPECT_EQ(run("site/page.asp", "site"), "|site/page.asp:1:1: error 131: Disallowed path: outside the site root: '../lib.vbs'");
+    write("site/page.asp", "<script runat=server src=\"/../lib.vbs\"></script>");
+    EXPECT_EQ(run("site/page.asp", "site"), "|site/page.asp:1:1: error 131: Disallowed path: outside the site root: '/../lib.vbs'");
+}
+
 TEST_F(PageSourceTest, OtherLanguagesAreRefused)
 {
     write("page.asp", "<%@ Language=\"JScript\" %>\n<% var x = 1; %>");
@@ -126,8 +153,6 @@ TEST_F(PageSourceTest, OtherLanguagesAreRefused)
     EXPECT_EQ(run("page.asp"), "ok");
     write("page.asp", "a\n <script runat=server language=javascript>var x;</script>");
     EXPECT_EQ(run("page.asp"), "|page.asp:2:2: error 129: Unknown scripting language: 'javascript'");
-    write("page.asp", "\n<script runat=server src=\"lib.vbs\"></script>");
-    EXPECT_EQ(run("page.asp"), "|page.asp:2:1: error 1002: Syntax error: '<script runat=\"server\" src=...> is not supported'");
     write("page.asp", "<script runat=\"server\">\nx = 1");
     EXPECT_EQ(run("page.asp"), "|page.asp:1:1: error 1002: Missing close of script block '</script>'");
 }
