@@ -225,10 +225,16 @@ Value datePart(const Args& a, BuiltinState&)
     case Interval::Day: n = t.day; break;
     case Interval::Weekday: n = weekdayOf(serial, firstDay); break;
     case Interval::Week: {
+        // Days before the year's week 1 are in the last week of the year
+        // before. Under the four-days rule the last days of December may be
+        // in the next year's week 1 (its week has four days of January);
+        // the whole-week rule's week 1 never starts in December, and the
+        // week of 1 January counts on from 1 January of the date's year.
         double day = wholeDays(serial);
         double start = firstWeekStart(t.year, firstDay, firstWeek);
         if (day < start) start = firstWeekStart(t.year - 1, firstDay, firstWeek);
         n = int((day - start) / 7) + 1;
+        if (firstWeek == 2 && t.year < 9999 && day >= firstWeekStart(t.year + 1, firstDay, firstWeek)) n = 1;
         break;
     }
     case Interval::Hour: n = t.hour; break;
