@@ -350,7 +350,7 @@ TEST_F(ExamplesTest, LaterMembersFromAScript)
     fs::path members = script("members.vbs",
         "On Error Resume Next\n"
         "Set k = CreateObject(\"Kanvo.ctlKanvo\")\n"
-        "Response.Write k.kanvWidth & \"x\" & k.kanvHeight & \"|\"\n"
+        "Response.Write TypeName(k) & \" \" & k.kanvWidth & \"x\" & k.kanvHeight & \"|\"\n"
         "k.kanvNewImage 0, 10, 0\n"
         "Response.Write Err.Number & \" \" & Err.Description & \"|\" : Err.Clear\n"
         "k.kanvNewImage 40, 30, RGB(255, 0, 0)\n"
@@ -368,8 +368,9 @@ TEST_F(ExamplesTest, LaterMembersFromAScript)
         "Response.Write k.kanvWidth & \" \" & k.kanvFontWeight & \" \" & k.kanvJpegQuality & \" \" & Err.Number\n");
     Outcome r = kanvo({"run", members.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    // 438: a read-only property has no put.
-    EXPECT_EQ(r.out, "0x0|5 Invalid procedure call or argument|40x30|0 16777215 75|5|700|16711680|5|90|438|0 0 90 0");
+    // TypeName: the default interface's type-info name, _ctlKanvo2, without
+    // its underscore. 438: a read-only property has no put.
+    EXPECT_EQ(r.out, "ctlKanvo2 0x0|5 Invalid procedure call or argument|40x30|0 16777215 75|5|700|16711680|5|90|438|0 0 90 0");
     EXPECT_EQ(readFile(work / "site" / "out" / "red.png").substr(0, 4), "\x89PNG");
     Picture red;
     ASSERT_TRUE(decodeJpeg(work / "site" / "out" / "red.JPEG", red));
