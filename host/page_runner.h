@@ -37,6 +37,12 @@ struct PageRun {
     const PageRequest* request = nullptr;
     // Creates objects for CreateObject and Server.CreateObject.
     std::function<std::shared_ptr<ScriptObject>(const std::u16string& progId)> createObject;
+    // A script file's own: its arguments (WScript.Arguments), where
+    // WScript.StdErr writes (unset: PageResult::errorOutput) and the program
+    // running it (WScript.FullName).
+    std::vector<std::string> arguments;
+    std::function<void(std::string_view)> writeError;
+    std::string hostPath;
     // Where the page's output goes (UTF-8) as it is written; when unset and
     // no send is set it is collected in PageResult::output.
     std::function<void(std::string_view)> write;
@@ -52,12 +58,6 @@ struct PageRun {
     // Called with the page's context as it starts and with null as it ends,
     // for a watchdog that stops it when it runs past its time.
     std::function<void(PageContext*)> watch;
-    // A script file's own: its arguments (WScript.Arguments), where
-    // WScript.StdErr writes (unset: PageResult::errorOutput) and the program
-    // running it (WScript.FullName).
-    std::vector<std::string> arguments;
-    std::function<void(std::string_view)> writeError;
-    std::string hostPath;
 };
 
 struct PageResult {
