@@ -289,7 +289,12 @@ PageResult runProgram(const ParsedPage& parsed, const std::string& pageName, con
                         {u"request", makeRequestObject(page)},
                         {u"session", makeSessionObject(page)},
                         {u"application", makeApplicationObject(page)}};
-    if (!parsed.serverPage) services.objects.emplace_back(u"wscript", makeScriptHost(run, page, folder, pageName, result));
+    if (!parsed.serverPage) {
+        // WSH is the host's other name for it.
+        std::shared_ptr<ScriptObject> host = makeScriptHost(run, page, folder, pageName, result);
+        services.objects.emplace_back(u"wscript", host);
+        services.objects.emplace_back(u"wsh", host);
+    }
     if (run.watch) run.watch(&page);
     struct Unwatch {
         const PageRun& run;
