@@ -153,11 +153,16 @@ public:
                 add(TokenKind::Newline, textEnd);
             }
             if (open == std::u16string_view::npos) break;
-            size_t close = src_.find(u"%>", open + 2);
+            bool block = open + 2 < src_.size() && src_[open + 2] == kScriptBlockOpen;
+            size_t close = block ? src_.find(std::u16string{kScriptBlockClose, u'%', u'>'}, open + 3)
+                                 : src_.find(u"%>", open + 2);
             if (close == std::u16string_view::npos)
                 throw placed(ScriptError(kErrSyntax, "Missing close of script delimiter '%>'"), open);
-            size_t begin = open + 2;
-            if (begin < close && src_[begin] == u'@') {
+            size_t begin = open + 2 + block;
+            size_t after = close + 2 + block;
+            if (block) {
+                code(begin, close);
+            } else if (begin < close && src_[begin] == u'@') {
                 // A page directive (<%@ Language=... %>): nothing to run.
             } else {
                 if (begin < close && src_[begin] == u'=') {
@@ -167,7 +172,7 @@ public:
                 code(begin, close);
             }
             add(TokenKind::Newline, close);
-            pos = close + 2;
+            pos = after;
         }
         finish();
         return std::move(tokens_);

@@ -23,6 +23,13 @@
 
 namespace host {
 
+// A server script block (<script runat="server">) as page preparation hands
+// it over: "<%" and kScriptBlockOpen, the code, kScriptBlockClose and "%>".
+// Its code ends only there, so a "%>" in it (in a string) is code, as it is
+// in such a block. Both are characters of the private use area.
+constexpr char16_t kScriptBlockOpen = u'\uE000';
+constexpr char16_t kScriptBlockClose = u'\uE001';
+
 enum class TokenKind {
     Identifier, // text: the name as written; folded: lower case
     Keyword,    // keyword

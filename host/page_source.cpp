@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "host/lexer.h"
 #include "host/page_runner.h"
 #include "host/value.h"
 
@@ -110,6 +111,17 @@ bool readFile(const fs::path& path, std::string& out)
     return true;
 }
 
+// Where the code block opening at code ends ("%>"); a server script block
+// ends at its own close, past any "%>" in its code.
+size_t codeClose(const std::u16string& text, size_t code)
+{
+    if (code + 2 < text.size() && text[code + 2] == kScriptBlockOpen) {
+        size_t close = text.find(std::u16string{kScriptBlockClose, u'%', u'>'}, code + 3);
+        return close == std::u16string::npos ? close : close + 1;
+    }
+    return text.find(u"%>", code + 2);
+}
+
 bool isInside(const fs::path& path, const fs::path& folder)
 {
     auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
@@ -159,8 +171,9 @@ void PageSource::fail(ScriptError e, size_t fileIndex, size_t offset) const
 }
 
 // Server script blocks become code blocks of the same length, so every
-// place in the file stays where it was: the opening tag turns into "<%"
-// and blanks, the closing tag into blanks and "%>". Page directives are
+// place in the file stays where it was: the opening tag turns into "<%",
+// kScriptBlockOpen and blanks, the closing tag into blanks,
+// kScriptBlockClose and "%>" (lexer.h). Page directives are
 // checked for their language on the way.
 void PageSource::convertScriptBlocks(size_t fileIndex)
 {
@@ -214,13 +227,15 @@ void PageSource::convertScriptBlocks(size_t fileIndex)
         blank(script, tagEnd + 1);
         text[script] = u'<';
         text[script + 1] = u'%';
+        text[script + 2] = kScriptBlockOpen;
         // A block with src is that file's code; what it holds itself is
         // not run, as the classic servers have it.
         if (!src.empty()) {
             blank(tagEnd + 1, closeTag);
-            files_[fileIndex].scriptIncludes.push_back({script + 2, src, script});
+            files_[fileIndex].scriptIncludes.push_back({script + 3, src, script});
         }
         blank(closeTag, closeEnd + 1);
+        text[closeEnd - 2] = kScriptBlockClose;
         text[closeEnd - 1] = u'%';
         text[closeEnd] = u'>';
         pos = closeEnd + 1;
@@ -309,7 +324,7 @@ void PageSource::expand(size_t fileIndex, std::vector<fs::path>& chain, int dept
             if (code >= comment) break;
         }
         if (code != std::u16string::npos && code < comment) {
-            size_t close = text.find(u"%>", code + 2);
+            size_t close = codeClose(text, code);
             if (close == std::u16string::npos) break;
             // A copy: reading a script file adds to files_.
             std::vector<ScriptInclude> includes = files_[fileIndex].scriptIncludes;

@@ -113,9 +113,10 @@ TEST_F(PageSourceTest, VirtualPathsStartAtTheSiteRoot)
 
 TEST_F(PageSourceTest, ServerScriptBlocksAreCodeAndNeverOutput)
 {
-    write("page.asp", "<html>\n<SCRIPT LANGUAGE=\"VBScript\" RUNAT=\"Server\">\nSub Hello(n)\n  Response.Write \"hi \" & n\n"
+    // The block ends at its close tag only, past a "%>" in a string.
+    write("page.asp", "<html>\n<SCRIPT LANGUAGE=\"VBScript\" RUNAT=\"Server\">\nSub Hello(n)\n  Response.Write \"hi%> \" & n\n"
                       "End Sub\n</SCRIPT>\n<% Hello 2 %><script>client()</script>\n<% x = 1 / 0 %>");
-    EXPECT_EQ(run("page.asp"), "<html>\n\nhi 2<script>client()</script>\n|page.asp:8:10: error 11: Division by zero");
+    EXPECT_EQ(run("page.asp"), "<html>\n\nhi%> 2<script>client()</script>\n|page.asp:8:10: error 11: Division by zero");
 }
 
 // <script runat="server" src="...">: the file's code in place of the block's
@@ -124,10 +125,11 @@ TEST_F(PageSourceTest, ServerScriptBlocksAreCodeAndNeverOutput)
 TEST_F(PageSourceTest, ServerScriptBlocksTakeTheirSourceFile)
 {
     fs::create_directories(root_ / "site/inc");
-    write("site/inc/lib.vbs", "Function Twice(n)\n  Twice = 2 * n\nEnd Function\nConst kLib = \"lib\"");
+    // A "%>" in its code is code: the file is no page.
+    write("site/inc/lib.vbs", "Function Twice(n)\n  Twice = 2 * n\nEnd Function\nConst kLib = \"<%= lib %>\"");
     write("site/page.asp", "<p><%= Twice(21) %>\n<script runat=\"server\" language=\"VBScript\" src=\"inc/lib.vbs\">\n"
                            "Response.Write \"the block's own text\"\n</script>\n<%= kLib %></p>");
-    EXPECT_EQ(run("site/page.asp", "site"), "<p>42\n\nlib</p>");
+    EXPECT_EQ(run("site/page.asp", "site"), "<p>42\n\n<%= lib %></p>");
     fs::create_directories(root_ / "site/pages");
     write("site/inc/two.vbs", "Dim two: two = Twice(1)");
     write("site/pages/page.asp", "<SCRIPT RUNAT=Server SRC=\"/inc/lib.vbs\"></SCRIPT><script runat=server src=../inc/two.vbs>"
