@@ -7,30 +7,15 @@
 #include <thread>
 
 #include "host/script_error.h"
+#include "host/server_objects.h"
 
 namespace host {
 namespace {
 
-void expectCount(const std::vector<Argument>& args, size_t count, const std::u16string& name)
-{
-    if (args.size() != count) throw scriptError(kErrWrongArgumentCount, toUtf8(name));
-}
-
-[[noreturn]] void missing(const std::u16string& name) { throw scriptError(kErrNoSuchMember, toUtf8(name)); }
-
-// An argument as a plain value: an object's default member taken.
-Value plain(const Value& v)
-{
-    if (!v.isObject()) return v;
-    if (!v.objectRaw()) throw scriptError(kErrObjectNotSet);
-    std::vector<Argument> none;
-    return v.objectRaw()->invoke(u"", InvokeKind::Get, none);
-}
-
 // The text of what a stream's Write takes: as Echo shows it, Null refused.
 std::u16string streamText(const Value& v)
 {
-    Value value = plain(v);
+    Value value = plainValue(v);
     if (value.isNull()) throw scriptError(kErrTypeMismatch);
     return echoText(value);
 }
@@ -44,22 +29,22 @@ public:
         std::u16string member = foldCase(name);
         if (kind == InvokeKind::Put || kind == InvokeKind::PutRef) throw scriptError(kErrIllegalAssignment, toUtf8(name));
         if (member == u"write") {
-            expectCount(args, 1, name);
+            expectArgs(args, 1, name);
             write_(streamText(args[0].value));
         } else if (member == u"writeline") {
-            if (args.size() > 1) expectCount(args, 1, name);
+            if (args.size() > 1) expectArgs(args, 1, name);
             write_((args.empty() ? std::u16string() : streamText(args[0].value)) + u"\r\n");
         } else if (member == u"writeblanklines") {
-            expectCount(args, 1, name);
-            int32_t lines = plain(args[0].value).toLong();
+            expectArgs(args, 1, name);
+            int32_t lines = plainValue(args[0].value).toLong();
             if (lines < 0) throw scriptError(kErrInvalidCall, toUtf8(name));
             std::u16string text;
             for (int32_t i = 0; i < lines; ++i) text += u"\r\n";
             write_(text);
         } else if (member == u"close") {
-            expectCount(args, 0, name);
+            expectArgs(args, 0, name);
         } else {
-            missing(name);
+            noMember(name);
         }
         return Value();
     }
@@ -103,8 +88,8 @@ public:
         std::u16string member = foldCase(name);
         if (kind == InvokeKind::Put || kind == InvokeKind::PutRef) throw scriptError(kErrIllegalAssignment, toUtf8(name));
         if (member.empty() || member == u"item") {
-            expectCount(args, 1, name);
-            Value key = plain(args[0].value);
+            expectArgs(args, 1, name);
+            Value key = plainValue(args[0].value);
             if (kind_ == Kind::Named && key.isString()) {
                 int found = find(key.stringRaw());
                 return found < 0 ? Value() : values_[size_t(found)];
@@ -114,19 +99,19 @@ public:
             return Value::string(items_[size_t(index)]);
         }
         if (member == u"count" || member == u"length") {
-            expectCount(args, 0, name);
+            expectArgs(args, 0, name);
             return Value::longValue(int32_t(items_.size()));
         }
         if (kind_ == Kind::Named && member == u"exists") {
-            expectCount(args, 1, name);
-            return Value::boolean(find(plain(args[0].value).toString()) >= 0);
+            expectArgs(args, 1, name);
+            return Value::boolean(find(plainValue(args[0].value).toString()) >= 0);
         }
         if (kind_ == Kind::All && (member == u"named" || member == u"unnamed")) {
             auto list = std::make_shared<ArgumentList>(member == u"named" ? Kind::Named : Kind::Unnamed, all_);
             if (args.empty()) return Value::object(list);
             return list->invoke(u"", kind, args);
         }
-        missing(name);
+        noMember(name);
     }
 
 private:
@@ -161,34 +146,34 @@ public:
             std::u16string line;
             for (size_t i = 0; i < args.size(); ++i) {
                 if (i) line += u' ';
-                line += echoText(plain(args[i].value));
+                line += echoText(plainValue(args[i].value));
             }
             context_.write(line + u"\r\n");
             return Value();
         }
         if (member == u"quit") {
-            if (args.size() > 1) expectCount(args, 1, name);
-            Value code = args.empty() ? Value() : plain(args[0].value);
+            if (args.size() > 1) expectArgs(args, 1, name);
+            Value code = args.empty() ? Value() : plainValue(args[0].value);
             throw PageEnded{code.isEmpty() ? 0 : code.toLong()};
         }
         if (member == u"sleep") {
-            expectCount(args, 1, name);
-            sleep(plain(args[0].value).toLong(), name);
+            expectArgs(args, 1, name);
+            sleep(plainValue(args[0].value).toLong(), name);
             return Value();
         }
         if (member == u"createobject") {
             // A second argument would connect the object's events to the
             // script's procedures of that prefix, which this host cannot do.
             if (args.size() == 2) throw ScriptError(kErrInvalidCall, "WScript.CreateObject: connecting an object's events is not supported");
-            expectCount(args, 1, name);
-            return Value::object(context_.createObject(plain(args[0].value).toString()));
+            expectArgs(args, 1, name);
+            return Value::object(context_.createObject(plainValue(args[0].value).toString()));
         }
         if (member == u"arguments") {
             auto list = std::make_shared<ArgumentList>(ArgumentList::Kind::All, arguments_);
             if (args.empty()) return Value::object(list);
             return list->invoke(u"", kind, args);
         }
-        expectCount(args, 0, name);
+        expectArgs(args, 0, name);
         namespace fs = std::filesystem;
         if (member == u"stdout") return Value::object(std::make_shared<TextStream>(context_.write));
         if (member == u"stderr") return Value::object(std::make_shared<TextStream>(context_.writeError));
@@ -198,7 +183,7 @@ public:
         if (member == u"version") return Value::string(u"5.8");
         if (member == u"fullname") return Value::string(fromUtf8(context_.hostFullName));
         if (member == u"path") return Value::string(fromUtf8(fs::path(context_.hostFullName).parent_path().string()));
-        missing(name);
+        noMember(name);
     }
 
 private:
