@@ -58,6 +58,11 @@ void makeSite(const fs::path& root)
               "Response.Write \"|\" & Request.Form(\"f\") & \"|\" & Request.Form(\"g\").Count & \"|\" & "
               "Request.Cookies(\"c\") & \"|\" & Request.Cookies(\"k\")(\"b\") & \"|\" & Request(\"who\") & \"|\" & "
               "Request.TotalBytes & \"|\" & IsEmpty(Request(\"nope\")) %>");
+    writeFile(root / "missing.asp",
+              "<% Response.Write Request.QueryString(\"none\").Count & \"|\" & Request.Form(\"box\").Count & \"|\" & "
+              "Request.Cookies(\"none\").HasKeys & \"|\" & (Request.QueryString(\"none\") = \"\") & \"|\" & "
+              "IsEmpty(Request(\"none\")) & \"|\"\n"
+              "For Each k In Request.Cookies(\"k\")\n  Response.Write k & \"=\" & Request.Cookies(\"k\")(k) & \",\"\nNext %>");
     writeFile(root / "vars.asp",
               "<% For Each n In Array(\"REQUEST_METHOD\", \"QUERY_STRING\", \"SCRIPT_NAME\", \"PATH_INFO\", "
               "\"PATH_TRANSLATED\", \"URL\", \"REMOTE_ADDR\", \"SERVER_NAME\", \"SERVER_PORT\", \"HTTPS\", "
@@ -346,6 +351,10 @@ TEST_F(ServerTest, RequestCollections)
     EXPECT_NE(form.body.find("|form|"), std::string::npos) << form.body;
     Reply cookie = get("/request.asp?a=1&a=2", {.headers = {"Cookie: who=cookie; k=b=1"}, .body = "g=1"});
     EXPECT_NE(cookie.body.find("|cookie|"), std::string::npos) << cookie.body;
+
+    // A name that is not there: a list of no values; a cookie's keys in For Each.
+    EXPECT_EQ(get("/missing.asp", {.headers = {"Cookie: k=a=1&b=two"}, .body = "other=1"}).body,
+              "0|0|False|True|True|a=1,b=two,");
 
     // multipart/form-data fields.
     Reply multipart = get("/request.asp?a=1&a=2", {.headers = {"Cookie: k=b=1"}, .multipart = {{"f", "from multipart"}, {"g", "1"}, {"g", "2"}}});
