@@ -30,6 +30,7 @@ class StringList : public ScriptObject {
 public:
     StringList(std::vector<std::u16string> values, bool cookie) : values_(std::move(values)), cookie_(cookie) {}
     std::u16string typeName() const override { return u"IStringList"; }
+    bool readsAsEmpty() const override { return values_.empty(); }
     Value invoke(const std::u16string& name, InvokeKind kind, std::vector<Argument>& args) override
     {
         std::u16string member = foldCase(name);

@@ -61,7 +61,7 @@ void makeSite(const fs::path& root)
     writeFile(root / "missing.asp",
               "<% Response.Write Request.QueryString(\"none\").Count & \"|\" & Request.Form(\"box\").Count & \"|\" & "
               "Request.Cookies(\"none\").HasKeys & \"|\" & (Request.QueryString(\"none\") = \"\") & \"|\" & "
-              "IsEmpty(Request(\"none\")) & \"|\"\n"
+              "IsEmpty(Request(\"none\")) & IsEmpty(Request.Form(\"box\")) & IsEmpty(Request.QueryString(\"other\")) & \"|\"\n"
               "For Each k In Request.Cookies(\"k\")\n  Response.Write k & \"=\" & Request.Cookies(\"k\")(k) & \",\"\nNext %>");
     writeFile(root / "vars.asp",
               "<% For Each n In Array(\"REQUEST_METHOD\", \"QUERY_STRING\", \"SCRIPT_NAME\", \"PATH_INFO\", "
@@ -130,7 +130,7 @@ protected:
     static void TearDownTestSuite()
     {
         if (server) {
-            EXPECT_EQ(server->stop(), 0);
+            EXPECT_EQ(server->stop(), 0) << server->errors();
         }
         server.reset();
         fs::remove_all(work);
@@ -354,7 +354,7 @@ TEST_F(ServerTest, RequestCollections)
 
     // A name that is not there: a list of no values; a cookie's keys in For Each.
     EXPECT_EQ(get("/missing.asp", {.headers = {"Cookie: k=a=1&b=two"}, .body = "other=1"}).body,
-              "0|0|False|True|True|a=1,b=two,");
+              "0|0|False|True|TrueTrueTrue|a=1,b=two,");
 
     // multipart/form-data fields.
     Reply multipart = get("/request.asp?a=1&a=2", {.headers = {"Cookie: k=b=1"}, .multipart = {{"f", "from multipart"}, {"g", "1"}, {"g", "2"}}});
@@ -638,6 +638,14 @@ TEST(ServerErrorPages, TheSitesPagesShowTheErrorWithTheClassicValues)
     EXPECT_EQ(cookies[0].rfind("ASPSESSIONID=", 0), 0u);
     EXPECT_EQ(fetch(server.url("/nothing.asp?a=1")).body,
               "missing 404;http://127.0.0.1:" + std::to_string(server.port()) + "/nothing.asp?a=1|0|");
+    // An error page found again at each use: one that now leads out of ROOT is not sent.
+    writeFile(work / "outside.html", "outside the site");
+    fs::remove(root / "errors/403.html");
+    fs::create_symlink(work / "outside.html", root / "errors/403.html");
+    Reply refused = fetch(server.url("/../etc/passwd"));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.body.find("outside the site"), std::string::npos) << refused.body;
+    EXPECT_NE(refused.body.find("<title>403"), std::string::npos) << refused.body;
     EXPECT_EQ(server.stop(), 0);
     // Every error is logged all the same.
     std::string log = served::readFile(work / "error.log");
@@ -705,9 +713,15 @@ TEST(ServerGlobalAsa, AChangeRestartsTheApplication)
     EXPECT_EQ(served::readFile(log).find("ended one"), std::string::npos);
     inFlight.join();
     EXPECT_EQ(slow.body, "one");
+    // The old application ends just after that request's answer went out.
+    auto logHas = [&](const std::string& text) {
+        for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+            if (served::readFile(log).find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(logHas("ended one 2"));
     std::string logged = served::readFile(log);
     EXPECT_NE(logged.find("session of one ended"), std::string::npos) << logged;
-    EXPECT_NE(logged.find("ended one 2"), std::string::npos) << logged;
     EXPECT_LT(logged.find("session of one ended"), logged.find("ended one 2")) << logged;
 
     // A global.asa that does not compile: a 500 with its error, logged, until it is mended.
@@ -718,7 +732,7 @@ TEST(ServerGlobalAsa, AChangeRestartsTheApplication)
         EXPECT_NE(broken.body.find("/global.asa:3:7: error 1023: Expected expression"), std::string::npos)
             << broken.body;
     }
-    EXPECT_NE(served::readFile(log).find("ended two 1"), std::string::npos);
+    EXPECT_TRUE(logHas("ended two 1"));
     writeAsa(generation("three"));
     EXPECT_EQ(fetch(server.url("/page.asp")).body, "three|1|1");
     // Removing it restarts the application once more, without events.
