@@ -735,11 +735,45 @@ TEST(ServerGlobalAsa, AChangeRestartsTheApplication)
     EXPECT_TRUE(logHas("ended two 1"));
     writeAsa(generation("three"));
     EXPECT_EQ(fetch(server.url("/page.asp")).body, "three|1|1");
+    // Restarts while pages run on every worker: no request fails, each sees
+    // one whole application, and every old one ends once.
+    std::atomic<int> failed{0}, served{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 6; ++t)
+        clients.emplace_back([&] {
+            while (!done) {
+                Reply r = fetch(server.url("/page.asp"));
+                // "NAME|1|HITS" of one application (no regex here: it is not made on many threads at once).
+                bool whole = r.body.find("|1|") != std::string::npos &&
+                             (r.body.rfind("three|", 0) == 0 || (r.body.size() >= 6 && r.body[0] == 'g' && r.body[2] == '|'));
+                if (r.status != 200 || !whole) ++failed;
+                ++served;
+            }
+        });
+    for (int g = 0; g < 4; ++g) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::string name = "g" + std::to_string(g);
+        writeAsa(generation(name));
+        bool started = false;
+        for (int i = 0; i < 200 && !started; ++i) started = fetch(server.url("/page.asp")).body.rfind(name + "|", 0) == 0;
+        EXPECT_TRUE(started) << name;
+    }
+    done = true;
+    for (std::thread& t : clients) t.join();
+    EXPECT_GT(served, 20);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(logHas("ended g2 "));
     // Removing it restarts the application once more, without events.
     fs::remove(root / "global.asa");
     EXPECT_EQ(fetch(server.url("/page.asp")).body, "|1|1");
     EXPECT_EQ(server.stop(), 0);
-    EXPECT_NE(served::readFile(log).find("ended three 1"), std::string::npos) << served::readFile(log);
+    logged = served::readFile(log);
+    for (const char* name : {"three", "g0", "g1", "g2", "g3"}) {
+        std::regex ended(std::string("ended ") + name + " \\d+");
+        EXPECT_EQ(std::distance(std::sregex_iterator(logged.begin(), logged.end(), ended), std::sregex_iterator()), 1)
+            << name << "\n" << logged;
+    }
     EXPECT_NE(served::readFile(log).find("/global.asa:3:7: error 1023"), std::string::npos);
     fs::remove_all(work);
 }
