@@ -30,6 +30,7 @@ class StringList : public ScriptObject {
 public:
     StringList(std::vector<std::u16string> values, bool cookie) : values_(std::move(values)), cookie_(cookie) {}
     std::u16string typeName() const override { return u"IStringList"; }
+    bool readsAsEmpty() const override { return values_.empty(); }
     Value invoke(const std::u16string& name, InvokeKind kind, std::vector<Argument>& args) override
     {
         std::u16string member = foldCase(name);
@@ -54,9 +55,15 @@ public:
         return Value::string(values_[indexOf(which, values_.size())]);
     }
 
+    // For Each walks the values; a cookie with keys, its keys.
     std::vector<Value> enumerate() override
     {
         std::vector<Value> out;
+        if (cookie_) {
+            NamedValues k = keys();
+            for (const auto& entry : k.entries) out.push_back(Value::string(entry.first));
+            if (!k.entries.empty()) return out;
+        }
         for (const std::u16string& v : values_) out.push_back(Value::string(v));
         return out;
     }
@@ -113,9 +120,11 @@ public:
         expectArgs(args, 1, name);
         Value which = plainValue(args[0].value);
         if (isNumber(which)) return Value::object(makeStringList(entries[indexOf(which, entries.size())].second, cookies_));
-        // A name that is not there reads as Empty, so that IsEmpty(Request("x")) holds.
+        // A name that is not there is a list of no values, as in the classic
+        // server: its Count is 0 and it reads as Empty, so that
+        // IsEmpty(Request.QueryString("x")) holds.
         const std::vector<std::u16string>* found = values_->find(which.toString());
-        return found ? Value::object(makeStringList(*found, cookies_)) : Value();
+        return Value::object(makeStringList(found ? *found : std::vector<std::u16string>{}, cookies_));
     }
 
     // For Each walks the names.

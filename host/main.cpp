@@ -5,6 +5,7 @@
  *   kanvo serve ROOT [--listen ADDRESS:PORT] [--threads N] [--access-log FILE]
  *               [--error-log FILE] [--errors detailed|generic]
  *               [--idle-timeout SECONDS] [--max-connections N]
+ *               [--error-page [STATUS=]PATH]...
  *   kanvo register | unregister
  *   kanvo --version
  * A page's output goes to standard output or FILE; an error is reported on
@@ -33,8 +34,25 @@ const char kUsage[] =
     "       kanvo serve ROOT [--listen ADDRESS:PORT] [--threads N] [--access-log FILE]\n"
     "                   [--error-log FILE] [--errors detailed|generic]\n"
     "                   [--idle-timeout SECONDS] [--max-connections N]\n"
+    "                   [--error-page [STATUS=]PATH]...\n"
     "       kanvo register | unregister\n"
     "       kanvo --version\n";
+
+const char kServeHelp[] =
+    "usage: kanvo serve ROOT [OPTIONS]\n"
+    "Serves the folder ROOT over HTTP: .asp pages run per request, other files as they are.\n"
+    "  --listen ADDRESS:PORT     where to listen (127.0.0.1:8080; port 0: any free port)\n"
+    "  --threads N               page workers (one per core)\n"
+    "  --access-log FILE         the combined log, appended (none)\n"
+    "  --error-log FILE          pages' errors, appended (standard error)\n"
+    "  --errors detailed|generic whether a 500 shows the error's line (detailed on loopback)\n"
+    "  --idle-timeout SECONDS    idle time before a connection is closed (30)\n"
+    "  --max-connections N       connections at once (1024)\n"
+    "  --error-page [STATUS=]PATH\n"
+    "                            the site's own page for STATUS 500 (the default), 404 or 403:\n"
+    "                            a virtual path under ROOT (/errors/500.asp); an .asp page runs\n"
+    "                            with the status kept, and for 500 Server.GetLastError describes\n"
+    "                            the page's error; any other file is sent; repeat for each status\n";
 
 int usage()
 {
@@ -183,6 +201,23 @@ int serve(int argc, char** argv)
         } else if (arg == "--errors" && hasValue) {
             errors = argv[++i];
             if (errors != "detailed" && errors != "generic") return usage();
+        } else if (arg == "--error-page" && hasValue) {
+            std::string value = argv[++i];
+            int status = 500;
+            size_t equals = value.find('=');
+            if (equals != std::string::npos && value.front() != '/') {
+                std::string code = value.substr(0, equals);
+                status = code == "403" ? 403 : code == "404" ? 404 : code == "500" ? 500 : 0;
+                value = value.substr(equals + 1);
+            }
+            if (!status || value.empty() || value.front() != '/') {
+                std::fprintf(stderr, "kanvo: --error-page takes [403=|404=|500=]/VIRTUAL/PATH\n");
+                return 2;
+            }
+            options.errorPages[status] = value;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kServeHelp, stdout);
+            return 0;
         } else if (arg.rfind("--", 0) == 0 || !options.root.empty()) {
             return usage();
         } else {

@@ -82,6 +82,21 @@ struct PageResponse {
     std::vector<std::pair<std::string, std::string>> allHeaders() const;
 };
 
+// What Server.GetLastError describes: in a custom error page, the error of
+// the page that failed, with the values the classic ASPError object gives;
+// elsewhere Number 0 and empty texts.
+struct PageErrorInfo {
+    std::string aspCode;        // "ASP 0113" for errors of the page processor, else ""
+    int32_t number = 0;         // the error as an HRESULT (0x800A000B for error 11)
+    std::string source;         // the text of the line where it happened
+    std::string category;       // "Microsoft VBScript runtime", "... compilation", "Active Server Pages"
+    std::string file;           // the URL path of the page (or include) it is in
+    int line = 0;
+    int column = 0;
+    std::string description;
+    std::string aspDescription; // the processor's longer text, where it has one
+};
+
 // Text for an HTTP date (RFC 7231, "Tue, 22 Dec 2026 10:11:48 GMT").
 std::string httpDate(int64_t unixSeconds);
 // A script date (local time) as seconds since 1970, UTC.

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -180,9 +181,14 @@ bool readPage(const std::string& path, std::string& text, std::string& error)
     return true;
 }
 
-static void reportError(PageResult& result, const std::string& pageName, const ScriptError& e)
+static void reportError(PageResult& result, const std::string& pageName, const ScriptError& e,
+                        PageResult::ErrorKind kind, std::string lineText = {})
 {
     result.exitCode = 1;
+    result.errorKind = kind;
+    result.errorFile = pageName;
+    result.errorLineText = std::move(lineText);
+    result.errorSource = e.source;
     result.error = report(pageName, e);
     result.errorNumber = e.number;
     result.errorLine = e.line;
@@ -206,13 +212,16 @@ ParsedPage parsePage(const std::string& source, bool serverPage, const std::stri
         page.source = prepared;
     } catch (const PageError& e) {
         page.program = nullptr;
-        reportError(result, e.file, e);
+        reportError(result, e.file, e, PageResult::ErrorKind::Preparation);
     } catch (ScriptError& e) {
         page.program = nullptr;
-        reportError(result, prepared ? prepared->locate(e) : pageName, e);
+        std::string line;
+        std::string file = prepared ? prepared->locate(e, &line) : pageName;
+        reportError(result, file, e, PageResult::ErrorKind::Compilation, line);
     } catch (const std::bad_alloc&) {
         result.exitCode = 1;
         result.errorNumber = kErrOutOfMemory;
+        result.errorFile = pageName;
         result.errorText = "Out of memory";
         result.error = pageName + ": error 7: Out of memory";
     }
@@ -277,6 +286,9 @@ PageResult runProgram(const ParsedPage& parsed, const std::string& pageName, con
     }
     page.application = run.application ? run.application : &ownApplication;
     page.scriptTimeout = run.scriptTimeout;
+    if (run.lastError) page.lastError = *run.lastError;
+    result.response.status = run.status;
+    result.response.statusText = run.statusText;
 
     PageServices services;
     services.pageFolder = folder;
@@ -314,7 +326,9 @@ PageResult runProgram(const ParsedPage& parsed, const std::string& pageName, con
             }
         } catch (ScriptError& e) {
             output.fail();
-            reportError(result, parsed.source ? parsed.source->locate(e) : pageName, e);
+            std::string line;
+            std::string file = parsed.source ? parsed.source->locate(e, &line) : pageName;
+            reportError(result, file, e, PageResult::ErrorKind::Runtime, line);
             return result;
         }
         output.finish();
@@ -322,10 +336,58 @@ PageResult runProgram(const ParsedPage& parsed, const std::string& pageName, con
         output.clear();
         result.exitCode = 1;
         result.errorNumber = kErrOutOfMemory;
+        result.errorFile = pageName;
         result.errorText = "Out of memory";
         result.error = pageName + ": error 7: Out of memory";
     }
     return result;
+}
+
+PageErrorInfo errorInfoOf(const PageResult& result, const std::string& siteRoot)
+{
+    PageErrorInfo info;
+    if (result.exitCode == 0) return info;
+    int32_t number = result.errorNumber;
+    info.description = result.errorText;
+    info.line = result.errorLine;
+    info.column = result.errorColumn;
+    info.source = result.errorLineText;
+    info.file = result.errorFile;
+    // An include outside the page's folder is named by its path: its URL path instead.
+    std::filesystem::path root = std::filesystem::path(siteRoot).lexically_normal();
+    std::filesystem::path file(info.file);
+    if (!siteRoot.empty() && file.is_absolute()) {
+        std::filesystem::path relative = file.lexically_normal().lexically_relative(root);
+        if (!relative.empty() && *relative.begin() != "..") info.file = "/" + relative.generic_string();
+    }
+    using Kind = PageResult::ErrorKind;
+    bool processor = number == kErrScriptTimeout ||
+                     (result.errorKind == Kind::Preparation &&
+                      (number == kErrIncludeNotFound || number == kErrUnknownLanguage ||
+                       number == kErrDisallowedPath || number == kErrCyclicInclude));
+    if (processor || result.exitCode == 2) {
+        // The page processor's own errors: its ASP codes, E_FAIL.
+        info.category = "Active Server Pages";
+        info.number = int32_t(0x80004005u);
+        if (result.exitCode == 2) {
+            info.description = result.error;
+            return info;
+        }
+        char code[16];
+        std::snprintf(code, sizeof code, "ASP %04d", int(number));
+        info.aspCode = code;
+        if (number == kErrScriptTimeout)
+            info.aspDescription = "The maximum amount of time for a script to execute was exceeded. You can change "
+                                  "this limit by specifying a new value for the property Server.ScriptTimeout.";
+        return info;
+    }
+    info.category = !result.errorSource.empty()        ? result.errorSource
+                    : result.errorKind == Kind::Compilation ? "Microsoft VBScript compilation"
+                                                            : "Microsoft VBScript runtime";
+    // The dialect's numbers are the low word of its facility's HRESULTs;
+    // an object's HRESULT (or vbObjectError + n) stays as it is.
+    info.number = number > 0 && number <= 0xFFFF ? int32_t(0x800A0000u | uint32_t(number)) : number;
+    return info;
 }
 
 PageResult runPage(const PageRun& run)

@@ -58,6 +58,11 @@ struct PageRun {
     // Called with the page's context as it starts and with null as it ends,
     // for a watchdog that stops it when it runs past its time.
     std::function<void(PageContext*)> watch;
+    // A custom error page's run: the status it starts with, and the error
+    // Server.GetLastError describes.
+    int status = 200;
+    std::string statusText = "OK";
+    const PageErrorInfo* lastError = nullptr;
 };
 
 struct PageResult {
@@ -67,8 +72,17 @@ struct PageResult {
     std::string error;     // the report line, without its line break
     int errorNumber = 0, errorLine = 0, errorColumn = 0;
     std::string errorText; // the description alone
+    // Where and what, for Server.GetLastError: the file the error is in (as
+    // the report names it), the text of its line, Err.Source, and whether it
+    // is a syntax error (or one of the page's includes and directives).
+    std::string errorFile, errorLineText, errorSource;
+    enum class ErrorKind { None, Runtime, Compilation, Preparation } errorKind = ErrorKind::None;
     PageResponse response; // status, headers and cookies as the page left them
 };
+
+// The ASPError values of a failed run; siteRoot turns a file's path under
+// it into its URL path.
+PageErrorInfo errorInfoOf(const PageResult& result, const std::string& siteRoot);
 
 // Pages larger than this are refused unread.
 constexpr size_t kMaxPageBytes = 16 * 1024 * 1024;

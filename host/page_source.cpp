@@ -371,7 +371,7 @@ void PageSource::expand(size_t fileIndex, std::vector<fs::path>& chain, int dept
     copy(pos, size);
 }
 
-std::string PageSource::locate(ScriptError& e) const
+std::string PageSource::locate(ScriptError& e, std::string* lineText) const
 {
     if (!e.placed() || segments_.empty()) return files_.front().name;
     std::vector<size_t> starts = lineStartsOf(text_);
@@ -384,6 +384,11 @@ std::string PageSource::locate(ScriptError& e) const
     auto [line, column] = placeOf(file.lineStarts, seg->fileOffset + (offset - seg->start));
     e.line = line;
     e.column = column;
+    if (lineText && line >= 1 && size_t(line) <= file.lineStarts.size()) {
+        size_t start = file.lineStarts[size_t(line) - 1];
+        size_t end = file.text.find_first_of(u"\r\n", start);
+        *lineText = toUtf8(std::u16string_view(file.text).substr(start, end == std::u16string::npos ? end : end - start));
+    }
     return file.name;
 }
 

@@ -44,8 +44,9 @@ public:
     const std::vector<std::filesystem::path>& files() const { return paths_; }
 
     // The file that an error's line and column in the prepared text fall in,
-    // with the line and column moved to that file's own.
-    std::string locate(ScriptError& e) const;
+    // with the line and column moved to that file's own; lineText, when
+    // given, gets the text of that line (UTF-8, without its line break).
+    std::string locate(ScriptError& e, std::string* lineText = nullptr) const;
 
 private:
     struct Segment {

@@ -42,6 +42,9 @@ public:
     // What For Each walks, in order; taken once when the loop starts. An
     // object that is no collection fails with 451.
     virtual std::vector<Value> enumerate() { throw scriptError(kErrNotCollection); }
+    // Whether IsEmpty holds for it: a page collection's item for a name that
+    // is not there is an object (its Count is 0) yet reads as Empty.
+    virtual bool readsAsEmpty() const { return false; }
 };
 
 } // namespace host

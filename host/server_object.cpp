@@ -17,13 +17,15 @@ public:
         std::u16string member = foldCase(name);
         if (kind == InvokeKind::Put) throw scriptError(kErrIllegalAssignment, toUtf8(name));
         expectArgs(args, 0, name);
+        if (member == u"aspcode") return Value::string(fromUtf8(info_.aspCode));
         if (member == u"number") return Value::longValue(info_.number);
-        if (member == u"description" || member == u"aspdescription") return Value::string(fromUtf8(info_.description));
+        if (member == u"source") return Value::string(fromUtf8(info_.source));
+        if (member == u"category") return Value::string(fromUtf8(info_.category));
         if (member == u"file") return Value::string(fromUtf8(info_.file));
         if (member == u"line") return Value::longValue(info_.line);
         if (member == u"column") return Value::longValue(info_.column);
-        if (member == u"category") return Value::string(fromUtf8(info_.category));
-        if (member == u"source" || member == u"aspcode") return Value::string(u"");
+        if (member == u"description") return Value::string(fromUtf8(info_.description));
+        if (member == u"aspdescription") return Value::string(fromUtf8(info_.aspDescription));
         noMember(name);
     }
 

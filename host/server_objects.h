@@ -24,16 +24,6 @@
 
 namespace host {
 
-// What Server.GetLastError describes.
-struct PageErrorInfo {
-    int32_t number = 0;
-    std::string description;
-    std::string file;  // the page's URL path
-    int line = 0;
-    int column = 0;
-    std::string category;
-};
-
 struct PageContext {
     std::filesystem::path pageFolder;  // absolute
     std::filesystem::path siteRoot;    // absolute; MapPath never leads out of it

@@ -2,7 +2,9 @@
 #include "server/page_server.h"
 
 #include <strings.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -52,6 +54,16 @@ std::string serverScriptOf(const std::string& text)
     return out;
 }
 
+bool stampOf(const std::string& path, int64_t& modified, uint64_t& size, uint64_t& inode)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    size = uint64_t(st.st_size);
+    inode = uint64_t(st.st_ino);
+    return true;
+}
+
 std::string accessTime()
 {
     time_t now = time(nullptr);
@@ -88,40 +100,114 @@ bool isLoopback(const std::string& address)
     return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
 }
 
+PageServer::Application::Application(PageServer& server)
+    : sessions([this, &server](const std::shared_ptr<host::SessionState>& session) {
+          if (has("Session_OnEnd")) server.runEvent(*this, "Session_OnEnd", session);
+      })
+{
+}
+
 PageServer::PageServer(ServeOptions options)
     : options_(std::move(options)),
       site_(options_.root),
       http_(HttpOptions{options_.address, options_.port,
                         options_.threads ? options_.threads : std::max(1u, std::thread::hardware_concurrency()),
                         options_.limits},
-            *this),
-      sessions_([this](const std::shared_ptr<host::SessionState>& session) {
-          if (global_.sessionEnd) runEvent("Session_OnEnd", session);
-      })
+            *this)
 {
     if (options_.threads == 0) options_.threads = std::max(1u, std::thread::hardware_concurrency());
 }
 
 PageServer::~PageServer() { stop(); }
 
-void PageServer::loadGlobalAsa()
+bool PageServer::loadGlobalAsa(Application& app, std::string& error)
 {
-    fs::path file = site_.root() / "global.asa";
-    std::string text, error;
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return;
-    if (!host::readPage(file.string(), text, error)) {
-        logError(error);
-        return;
-    }
-    global_.script = serverScriptOf(text);
-    auto has = [&](const char* name) {
-        return std::regex_search(global_.script, std::regex(std::string("\\bsub\\s+") + name + "\\b", std::regex::icase));
+    FileStamp& stamp = app.stamp;
+    stamp.path = (site_.root() / "global.asa").string();
+    // Stamped before reading, so that a change while it is read shows next time.
+    app.present = stampOf(stamp.path, stamp.modified, stamp.size, stamp.inode);
+    if (!app.present) return true;
+    std::string text;
+    if (!host::readPage(stamp.path, text, error)) return false;
+    std::string script = serverScriptOf(text);
+    host::PageResult result;
+    std::string root = site_.root().string();
+    auto parse = [&](const std::string& source) {
+        return std::make_shared<const host::ParsedPage>(
+            host::parsePage(source, false, stamp.path, "/global.asa", root, result));
     };
-    global_.applicationStart = has("Application_OnStart");
-    global_.applicationEnd = has("Application_OnEnd");
-    global_.sessionStart = has("Session_OnStart");
-    global_.sessionEnd = has("Session_OnEnd");
+    if (!parse(script)->program) {
+        error = result.error;
+        return false;
+    }
+    for (const char* name : {"Application_OnStart", "Application_OnEnd", "Session_OnStart", "Session_OnEnd"}) {
+        if (!std::regex_search(script, std::regex(std::string("\\bsub\\s+") + name + "\\b", std::regex::icase)))
+            continue;
+        auto event = parse(script + "\n" + name + "\n");
+        if (!event->program) {
+            error = result.error;
+            return false;
+        }
+        app.events[name] = event;
+    }
+    return true;
+}
+
+PageServer::ApplicationPtr PageServer::enter(std::string& error)
+{
+    FileStamp now{(site_.root() / "global.asa").string()};
+    bool present = stampOf(now.path, now.modified, now.size, now.inode);
+    auto current = [&](const ApplicationPtr& app) {
+        return app && app->present == present && (!present || app->stamp == now);
+    };
+    {
+        std::lock_guard lock(applicationMutex_);
+        if (current(application_)) {
+            ++application_->users;
+            return application_;
+        }
+    }
+    std::lock_guard start(startMutex_);
+    ApplicationPtr old;
+    {
+        std::lock_guard lock(applicationMutex_);
+        // Another request may have started it meanwhile.
+        if (current(application_)) {
+            ++application_->users;
+            return application_;
+        }
+        old = std::move(application_);
+    }
+    if (old) {
+        // It ends now, or when the last request running in it is done.
+        old->retired = true;
+        if (old->users == 0) end(*old);
+    }
+    auto fresh = std::make_shared<Application>(*this);
+    if (!loadGlobalAsa(*fresh, error)) {
+        // Nothing runs until global.asa compiles; the next request tries again.
+        logError(error);
+        return nullptr;
+    }
+    if (fresh->has("Application_OnStart")) runEvent(*fresh, "Application_OnStart", nullptr);
+    ++fresh->users;
+    std::lock_guard lock(applicationMutex_);
+    application_ = fresh;
+    return fresh;
+}
+
+void PageServer::leave(const ApplicationPtr& app)
+{
+    if (!app) return;
+    if (--app->users == 0 && app->retired) end(*app);
+}
+
+void PageServer::end(Application& app)
+{
+    if (app.ended.exchange(true)) return;
+    app.sessions.endAll();
+    if (app.has("Application_OnEnd")) runEvent(app, "Application_OnEnd", nullptr);
+    app.state.contents.removeAll();
 }
 
 void PageServer::start()
@@ -134,8 +220,16 @@ void PageServer::start()
         errorLog_ = std::fopen(options_.errorLog.c_str(), "a");
         if (!errorLog_) throw std::runtime_error("cannot open " + options_.errorLog + ": " + std::strerror(errno));
     }
-    loadGlobalAsa();
-    if (global_.applicationStart) runEvent("Application_OnStart", nullptr);
+    for (const auto& [status, path] : options_.errorPages) {
+        Resolved page = site_.resolve(path);
+        if (path.empty() || path.front() != '/' || (page.target != Target::Page && page.target != Target::File))
+            throw std::runtime_error("the error page " + path + " for " + std::to_string(status) +
+                                     " is no page or file under " + site_.root().string());
+    }
+    // The application starts now; when global.asa does not compile, at
+    // the first request that finds it mended.
+    std::string error;
+    leave(enter(error));
     // Listening first, so that the port is known before any worker reads
     // it; requests that come before the workers wait in the queue.
     http_.start();
@@ -171,9 +265,12 @@ void PageServer::stop()
     watchWake_.notify_all();
     if (watchdog_.joinable()) watchdog_.join();
     http_.stop();
-    sessions_.endAll();
-    if (global_.applicationEnd) runEvent("Application_OnEnd", nullptr);
-    application_.contents.removeAll();
+    ApplicationPtr app;
+    {
+        std::lock_guard lock(applicationMutex_);
+        app = std::move(application_);
+    }
+    if (app) end(*app);
     if (accessLog_) std::fclose(accessLog_);
     if (errorLog_) std::fclose(errorLog_);
     accessLog_ = errorLog_ = nullptr;
@@ -211,8 +308,8 @@ void PageServer::handle(const std::shared_ptr<Exchange>& ex)
     bool read = ex->method == "GET" || ex->method == "HEAD";
     switch (target.target) {
     case Target::BadRequest: ex->respond(400, kHtml, errorPage(400)); return;
-    case Target::Forbidden: ex->respond(403, kHtml, errorPage(403)); return;
-    case Target::NotFound: ex->respond(404, kHtml, errorPage(404)); return;
+    case Target::Forbidden: refuse(ex, 403); return;
+    case Target::NotFound: refuse(ex, 404); return;
     case Target::Redirect: {
         std::string location = target.location + (ex->query.empty() ? "" : "?" + ex->query);
         Headers headers = kHtml;
@@ -238,16 +335,7 @@ void PageServer::handle(const std::shared_ptr<Exchange>& ex)
         }
         break;
     }
-    {
-        std::lock_guard lock(queueMutex_);
-        if (stopping_) {
-            ex->respond(503, kHtml, errorPage(503));
-            return;
-        }
-        ++inFlight_;
-        queue_.push_back(Job{ex, std::move(target)});
-    }
-    queueReady_.notify_one();
+    enqueue(Job{ex, std::move(target), 0, {}});
 }
 
 void PageServer::work()
@@ -283,39 +371,96 @@ void PageServer::watch()
         if (now - lastSweep > std::chrono::seconds(5)) {
             lastSweep = now;
             lock.unlock();
-            sessions_.sweep();
+            ApplicationPtr app;
+            {
+                std::lock_guard current(applicationMutex_);
+                app = application_;
+            }
+            if (app) app->sessions.sweep();
             lock.lock();
         }
     }
 }
 
-void PageServer::runEvent(const char* procedure, const std::shared_ptr<host::SessionState>& session)
+void PageServer::runEvent(Application& app, const char* procedure,
+                          const std::shared_ptr<host::SessionState>& session)
 {
+    auto event = app.events.find(procedure);
+    if (event == app.events.end()) return;
     host::PageRun run;
     run.siteRoot = site_.root().string();
     run.createObject = options_.createObject;
-    run.application = &application_;
+    run.application = &app.state;
     run.scriptTimeout = options_.scriptTimeout;
+    run.watch = watcher();
     if (session) run.session = [session](host::PageResponse&) { return session; };
-    // Events run at the start, at the stop and from the sweep, outside the watchdog.
-    std::string source = global_.script + "\n" + procedure + "\n";
-    host::PageResult result = host::runSource(source, false, "/global.asa", site_.root().string(), run);
+    host::PageResult result = host::runProgram(*event->second, "/global.asa", site_.root().string(), run);
     if (result.exitCode != 0) logError(result.error);
 }
 
-namespace {
-
-bool stampOf(const std::string& path, int64_t& modified, uint64_t& size, uint64_t& inode)
+std::function<void(host::PageContext*)> PageServer::watcher()
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    size = uint64_t(st.st_size);
-    inode = uint64_t(st.st_ino);
-    return true;
+    auto current = std::make_shared<host::PageContext*>(nullptr);
+    return [this, current](host::PageContext* page) {
+        std::lock_guard lock(runningMutex_);
+        if (page) {
+            *current = page;
+            running_.push_back({page, std::chrono::steady_clock::now()});
+        } else {
+            running_.erase(std::remove_if(running_.begin(), running_.end(),
+                                          [&](const Running& r) { return r.page == *current; }),
+                           running_.end());
+        }
+    };
 }
 
-} // namespace
+Resolved PageServer::errorPageFor(int status) const
+{
+    auto it = options_.errorPages.find(status);
+    if (it == options_.errorPages.end()) return {};
+    Resolved page = site_.resolve(it->second);
+    if (page.target != Target::Page && page.target != Target::File) return {};
+    return page;
+}
+
+void PageServer::sendErrorFile(Exchange& ex, int status, const Resolved& file) const
+{
+    int fd = ::open(file.file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        ex.respond(status, kHtml, errorPage(status));
+        return;
+    }
+    std::string type = contentTypeOf(file.file);
+    ex.respondFile(status, {{"Content-Type", type}}, fd, 0, uint64_t(st.st_size));
+}
+
+void PageServer::refuse(const std::shared_ptr<Exchange>& ex, int status)
+{
+    Resolved page = errorPageFor(status);
+    if (page.target == Target::File) return sendErrorFile(*ex, status, page);
+    if (page.target != Target::Page) return ex->respond(status, kHtml, errorPage(status));
+    const std::string* host = ex->header("Host");
+    std::string query = std::to_string(status) + ";http://" +
+                        (host && !host->empty() ? *host : options_.address + ":" + std::to_string(port())) +
+                        ex->target;
+    enqueue(Job{ex, std::move(page), status, std::move(query)});
+}
+
+void PageServer::enqueue(Job job)
+{
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) {
+            job.exchange->respond(503, kHtml, errorPage(503));
+            return;
+        }
+        ++inFlight_;
+        queue_.push_back(std::move(job));
+    }
+    queueReady_.notify_one();
+}
 
 std::shared_ptr<const host::ParsedPage> PageServer::program(const Resolved& page, host::PageResult& result)
 {
@@ -359,9 +504,22 @@ std::shared_ptr<const host::ParsedPage> PageServer::program(const Resolved& page
 void PageServer::runPage(Job& job)
 {
     Exchange& ex = *job.exchange;
+    std::string startError;
+    ApplicationPtr app = enter(startError);
+    if (!app) {
+        std::string detail = options_.detailedErrors ? htmlEscape(startError) : std::string();
+        ex.respond(500, kHtml, errorPage(500, detail));
+        return;
+    }
+    struct Leave {
+        PageServer& server;
+        const ApplicationPtr& app;
+        ~Leave() { server.leave(app); }
+    } leaving{*this, app};
+
     host::PageRequest request;
     request.method = ex.method;
-    request.query = ex.query;
+    request.query = job.status ? job.query : ex.query;
     request.body = std::move(ex.body);
     if (ex.formFields) request.formFields = *ex.formFields;
     request.scriptName = job.page.urlPath;
@@ -373,87 +531,103 @@ void PageServer::runPage(Job& job)
     request.serverProtocol = ex.version;
     request.headers = ex.headers;
 
+    // Cookies that go out with the answer whatever page gives it: the
+    // session's, when the session was made before the page (or by a page
+    // that failed before its answer went out).
+    std::vector<host::ResponseCookie> carried;
     std::shared_ptr<host::SessionState> session;
     std::unique_lock<std::mutex> turn;
     auto sessionOf = [&](host::PageResponse& response) -> std::shared_ptr<host::SessionState> {
         if (session) return session;
         std::string id = sessionCookieOf(ex);
-        std::shared_ptr<host::SessionState> found = id.empty() ? nullptr : sessions_.find(id);
+        std::shared_ptr<host::SessionState> found = id.empty() ? nullptr : app->sessions.find(id);
         if (!found) {
-            found = sessions_.create();
+            found = app->sessions.create();
             host::ResponseCookie cookie;
             cookie.name = kSessionCookie;
             cookie.value = found->id;
             cookie.httpOnly = true;
             if (!response.headersSent) response.cookies.push_back(cookie);
-            if (global_.sessionStart) runEvent("Session_OnStart", found);
+            if (app->has("Session_OnStart")) runEvent(*app, "Session_OnStart", found);
         }
         turn = std::unique_lock<std::mutex>(found->turn);
         session = found;
         return session;
     };
+    if (app->has("Session_OnStart")) {
+        host::PageResponse early;
+        sessionOf(early);
+        carried = early.cookies;
+    }
 
-    host::PageRun run;
-    run.pagePath = job.page.file.string();
-    run.pageName = job.page.urlPath;
-    run.siteRoot = site_.root().string();
-    run.request = &request;
-    run.createObject = options_.createObject;
-    run.application = &application_;
-    run.scriptTimeout = options_.scriptTimeout;
-    run.session = sessionOf;
     bool begun = false;
-    run.send = [&](const host::PageResponse& response, std::string_view body, bool last) {
+    auto send = [&](const host::PageResponse& response, std::string_view body, bool last) {
+        host::PageResponse withCookies;
+        const host::PageResponse* out = &response;
+        if (!begun && !carried.empty()) {
+            withCookies = response;
+            withCookies.cookies.insert(withCookies.cookies.begin(), carried.begin(), carried.end());
+            out = &withCookies;
+        }
         if (!begun && last) {
-            Headers headers = response.allHeaders();
-            ex.respond(response.status, std::move(headers), std::string(body));
+            ex.respond(out->status, out->allHeaders(), std::string(body));
             begun = true;
             return;
         }
         if (!begun) {
-            ex.begin(response.status, response.allHeaders());
+            ex.begin(out->status, out->allHeaders());
             begun = true;
         }
         ex.write(body);
         if (last) ex.end();
     };
-    host::PageContext* current = nullptr;
-    run.watch = [this, &current](host::PageContext* page) {
-        std::lock_guard lock(runningMutex_);
-        if (page) {
-            current = page;
-            running_.push_back({page, std::chrono::steady_clock::now()});
-        } else {
-            running_.erase(std::remove_if(running_.begin(), running_.end(),
-                                          [&](const Running& r) { return r.page == current; }),
-                           running_.end());
+    auto run = [&](const Resolved& page, int status, const host::PageErrorInfo* lastError) {
+        host::PageRun run;
+        run.pagePath = page.file.string();
+        run.pageName = page.urlPath;
+        run.siteRoot = site_.root().string();
+        run.request = &request;
+        run.createObject = options_.createObject;
+        run.application = &app->state;
+        run.scriptTimeout = options_.scriptTimeout;
+        run.session = sessionOf;
+        run.send = send;
+        run.watch = watcher();
+        if (status) {
+            run.status = status;
+            run.statusText = reasonPhrase(status);
         }
+        run.lastError = lastError;
+        host::PageResult result;
+        std::shared_ptr<const host::ParsedPage> parsed = program(page, result);
+        if (parsed) result = host::runProgram(*parsed, run.pageName, page.file.parent_path().string(), run);
+        return result;
     };
 
-    host::PageResponse early;
-    if (global_.sessionStart) sessionOf(early);
-    std::vector<host::ResponseCookie> earlyCookies = early.cookies;
-
-    // The session's cookie, made before the page ran, goes out with its answer.
-    host::PageResult result;
-    if (!earlyCookies.empty()) {
-        auto send = run.send;
-        run.send = [&, send](const host::PageResponse& response, std::string_view body, bool last) {
-            if (!begun) {
-                host::PageResponse withCookie = response;
-                withCookie.cookies.insert(withCookie.cookies.begin(), earlyCookies.begin(), earlyCookies.end());
-                send(withCookie, body, last);
-            } else {
-                send(response, body, last);
-            }
-        };
-    }
-    std::shared_ptr<const host::ParsedPage> parsed = program(job.page, result);
-    if (parsed) result = host::runProgram(*parsed, run.pageName, job.page.file.parent_path().string(), run);
+    host::PageResult result = run(job.page, job.status, nullptr);
     if (result.exitCode != 0) {
         logError(result.error);
         std::string detail = options_.detailedErrors ? htmlEscape(result.error) : std::string();
-        if (!begun) {
+        // The site's error page, unless this is one already: what the page
+        // had buffered is dropped, the error page runs in the same request.
+        Resolved errorPage500 = job.status || begun ? Resolved{} : errorPageFor(500);
+        if (errorPage500.target == Target::File) {
+            sendErrorFile(ex, 500, errorPage500);
+        } else if (errorPage500.target == Target::Page) {
+            host::PageErrorInfo info = host::errorInfoOf(result, site_.root().string());
+            for (const host::ResponseCookie& cookie : result.response.cookies)
+                if (cookie.name == kSessionCookie) carried.push_back(cookie);
+            host::PageResult shown = run(errorPage500, 500, &info);
+            if (shown.exitCode != 0) {
+                logError(shown.error);
+                if (!begun) {
+                    ex.respond(500, kHtml, errorPage(500, detail));
+                } else {
+                    ex.write(shown.output);
+                    ex.end();
+                }
+            }
+        } else if (!begun) {
             ex.respond(500, kHtml, errorPage(500, detail));
         } else {
             // The page had sent part of its answer: the rest of it, then the error.
@@ -463,7 +637,7 @@ void PageServer::runPage(Job& job)
         }
     }
     if (session) {
-        sessions_.touch(session);
+        app->sessions.touch(session);
         turn.unlock();
     }
 }

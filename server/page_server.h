@@ -5,11 +5,15 @@
  * site's Application; a watchdog stops a page that runs past
  * Server.ScriptTimeout. global.asa's Application_OnStart runs at the start,
  * Session_OnStart when a session begins, Session_OnEnd when it times out or
- * is abandoned, Application_OnEnd at the stop.
+ * is abandoned, Application_OnEnd at the stop. A change of global.asa
+ * restarts the application: the old one ends (its sessions, then
+ * Application_OnEnd) once the requests that run in it are done, and the next
+ * request starts the new one.
  *
  * Errors of pages always go to the error log as
  * "PAGE:LINE:COLUMN: error NUMBER: DESCRIPTION"; the visitor sees that line
- * too only with detailed errors.
+ * too only with detailed errors, or the site's own error page instead, where
+ * Server.GetLastError describes the error.
  */
 #pragma once
 
@@ -20,6 +24,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,6 +54,9 @@ struct ServeOptions {
     HttpLimits limits;
     int scriptTimeout = 90;     // seconds, Server.ScriptTimeout's start
     int stopSeconds = 10;       // how long a stop waits for requests in flight
+    // The site's own pages for 403, 404 and 500, by status: virtual paths
+    // under root ("/errors/500.asp"), an .asp page run or a file sent.
+    std::map<int, std::string> errorPages;
     std::function<std::shared_ptr<host::ScriptObject>(const std::u16string& progId)> createObject;
 };
 
@@ -71,33 +79,75 @@ private:
     struct Job {
         std::shared_ptr<Exchange> exchange;
         Resolved page;
+        // An error page run for a refusal: its status and the query it sees
+        // ("404;http://host:port/missing.asp?q"), as the classic servers give it.
+        int status = 0;
+        std::string query;
     };
     struct Running {
         host::PageContext* page;
         std::chrono::steady_clock::time_point started;
     };
-    struct GlobalAsa {
-        std::string script; // its server script, without the tags
-        bool applicationStart = false, applicationEnd = false, sessionStart = false, sessionEnd = false;
+    struct FileStamp {
+        std::string path;
+        int64_t modified = 0;
+        uint64_t size = 0, inode = 0;
+        bool operator==(const FileStamp&) const = default;
     };
+    // One life of the site's application: from its start to the next change
+    // of global.asa (or the stop), with its own Application values, sessions
+    // and global.asa events.
+    struct Application {
+        explicit Application(PageServer& server);
+        bool present = false; // whether there was a global.asa
+        FileStamp stamp;      // and its file, as it was read
+        // The events' programs (global.asa's script and the call), by name.
+        std::map<std::string, std::shared_ptr<const host::ParsedPage>> events;
+        host::ApplicationState state;
+        host::SessionStore sessions;
+        std::atomic<int> users{0};          // requests running in it
+        std::atomic<bool> retired{false};   // global.asa changed: ends when unused
+        std::atomic<bool> ended{false};
+        bool has(const char* event) const { return events.count(event) != 0; }
+    };
+    using ApplicationPtr = std::shared_ptr<Application>;
 
     void work();
     void watch();
     void runPage(Job& job);
     // Runs a global.asa event procedure with the given session (may be null).
-    void runEvent(const char* procedure, const std::shared_ptr<host::SessionState>& session);
+    void runEvent(Application& app, const char* procedure, const std::shared_ptr<host::SessionState>& session);
     void logError(const std::string& line);
     // The page parsed, from the cache while its file is unchanged; null with
     // the syntax error (or the read error) in result.
     std::shared_ptr<const host::ParsedPage> program(const Resolved& page, host::PageResult& result);
-    void loadGlobalAsa();
+    // The application a request runs in (counted as a user of it), started
+    // when global.asa has changed or was not yet read; null with the report
+    // in error when global.asa cannot be read or compiled.
+    ApplicationPtr enter(std::string& error);
+    void leave(const ApplicationPtr& app);
+    // Reads and compiles global.asa into app; false with the report in error.
+    bool loadGlobalAsa(Application& app, std::string& error);
+    // Session_OnEnd of its sessions, then Application_OnEnd; once.
+    void end(Application& app);
+    std::function<void(host::PageContext*)> watcher();
+    // The site's error page for a status, resolved now (it may have changed
+    // since the start); Target::NotFound when there is none.
+    Resolved errorPageFor(int status) const;
+    // Answers with a static error page's file, keeping the status.
+    void sendErrorFile(Exchange& ex, int status, const Resolved& file) const;
+    // A refusal (403, 404): the site's page for it when it has one.
+    void refuse(const std::shared_ptr<Exchange>& ex, int status);
+    void enqueue(Job job);
 
     ServeOptions options_;
     Site site_;
     HttpServer http_;
-    host::ApplicationState application_;
-    host::SessionStore sessions_;
-    GlobalAsa global_;
+    // The running application; loading one (global.asa, Application_OnStart)
+    // holds startMutex_, so that no request runs before its start is done.
+    std::mutex startMutex_;
+    std::mutex applicationMutex_;
+    ApplicationPtr application_;
 
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
@@ -114,12 +164,6 @@ private:
     // Parsed pages by file, each with the file's identity and time when it
     // was read: at most kMaxCachedPages, emptied whole when full (a site has
     // far fewer pages; a parsed page is a few times its source's size).
-    struct FileStamp {
-        std::string path;
-        int64_t modified = 0;
-        uint64_t size = 0, inode = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
     struct CachedPage {
         std::vector<FileStamp> files; // the page and what it includes, as they were
         std::shared_ptr<const host::ParsedPage> page;

@@ -4,6 +4,7 @@
 // InputBox, GetObject, LoadPicture.
 #include "host/builtins/support.h"
 #include "host/date_serial.h"
+#include "host/script_object.h"
 
 namespace host::builtins {
 namespace {
@@ -49,7 +50,9 @@ int32_t localeArg(const Value& v)
 }
 
 const Entry kEntries[] = {
-    {u"isempty", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].isEmpty()); }, true},
+    {u"isempty", 1, 1, [](const Args& a, BuiltinState&) {
+         return Value::boolean(a[0].isEmpty() || (a[0].isObject() && a[0].objectRaw() && a[0].objectRaw()->readsAsEmpty()));
+     }, true},
     {u"isnull", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(a[0].isNull()); }, true},
     {u"isnumeric", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(isNumeric(a[0])); }, true},
     {u"isdate", 1, 1, [](const Args& a, BuiltinState&) { return Value::boolean(isDate(a[0])); }, true},

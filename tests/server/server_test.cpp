@@ -58,6 +58,11 @@ void makeSite(const fs::path& root)
               "Response.Write \"|\" & Request.Form(\"f\") & \"|\" & Request.Form(\"g\").Count & \"|\" & "
               "Request.Cookies(\"c\") & \"|\" & Request.Cookies(\"k\")(\"b\") & \"|\" & Request(\"who\") & \"|\" & "
               "Request.TotalBytes & \"|\" & IsEmpty(Request(\"nope\")) %>");
+    writeFile(root / "missing.asp",
+              "<% Response.Write Request.QueryString(\"none\").Count & \"|\" & Request.Form(\"box\").Count & \"|\" & "
+              "Request.Cookies(\"none\").HasKeys & \"|\" & (Request.QueryString(\"none\") = \"\") & \"|\" & "
+              "IsEmpty(Request(\"none\")) & IsEmpty(Request.Form(\"box\")) & IsEmpty(Request.QueryString(\"other\")) & \"|\"\n"
+              "For Each k In Request.Cookies(\"k\")\n  Response.Write k & \"=\" & Request.Cookies(\"k\")(k) & \",\"\nNext %>");
     writeFile(root / "vars.asp",
               "<% For Each n In Array(\"REQUEST_METHOD\", \"QUERY_STRING\", \"SCRIPT_NAME\", \"PATH_INFO\", "
               "\"PATH_TRANSLATED\", \"URL\", \"REMOTE_ADDR\", \"SERVER_NAME\", \"SERVER_PORT\", \"HTTPS\", "
@@ -125,7 +130,7 @@ protected:
     static void TearDownTestSuite()
     {
         if (server) {
-            EXPECT_EQ(server->stop(), 0);
+            EXPECT_EQ(server->stop(), 0) << server->errors();
         }
         server.reset();
         fs::remove_all(work);
@@ -347,6 +352,10 @@ TEST_F(ServerTest, RequestCollections)
     Reply cookie = get("/request.asp?a=1&a=2", {.headers = {"Cookie: who=cookie; k=b=1"}, .body = "g=1"});
     EXPECT_NE(cookie.body.find("|cookie|"), std::string::npos) << cookie.body;
 
+    // A name that is not there: a list of no values; a cookie's keys in For Each.
+    EXPECT_EQ(get("/missing.asp", {.headers = {"Cookie: k=a=1&b=two"}, .body = "other=1"}).body,
+              "0|0|False|True|TrueTrueTrue|a=1,b=two,");
+
     // multipart/form-data fields.
     Reply multipart = get("/request.asp?a=1&a=2", {.headers = {"Cookie: k=b=1"}, .multipart = {{"f", "from multipart"}, {"g", "1"}, {"g", "2"}}});
     EXPECT_NE(multipart.body.find("|from multipart|2|"), std::string::npos) << multipart.body;
@@ -562,6 +571,211 @@ TEST(ServerBounds, ConnectionsPastTheBoundWaitTheirTurn)
     EXPECT_EQ(fetch(server.url("/index.html")).body, "ok");
     EXPECT_EQ(server.stop(), 0);
     fs::remove_all(root);
+}
+
+} // namespace
+
+namespace {
+
+// A failing page gives the site's own error page, which sees the error
+// through Server.GetLastError; refusals give the site's 404 and 403 pages.
+TEST(ServerErrorPages, TheSitesPagesShowTheErrorWithTheClassicValues)
+{
+    fs::path work = fs::temp_directory_path() / ("kanvo-errpages-" + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::path root = work / "site";
+    writeFile(root / "errors/500.asp",
+              "<% Set e = Server.GetLastError()\n"
+              "Response.Write e.ASPCode & \"|\" & Hex(e.Number) & \"|\" & e.Source & \"|\" & e.Category & \"|\" & "
+              "e.File & \"|\" & e.Line & \"|\" & e.Column & \"|\" & e.Description & \"|\" & "
+              "(Len(e.ASPDescription) > 0) & \"|\" & Request.QueryString(\"q\") & \"|\" & Session(\"s\")\n"
+              "If Request.QueryString(\"status\") <> \"\" Then Response.Status = Request.QueryString(\"status\") %>");
+    writeFile(root / "errors/404.asp", "<% Response.Write \"missing \" & Request.QueryString & \"|\" & "
+                                       "Server.GetLastError().Number & \"|\" & Server.GetLastError().File %>");
+    writeFile(root / "errors/403.html", "<p>not yours</p>");
+    writeFile(root / "runtime.asp", "<% Response.Cookies(\"dropped\") = \"1\"\nSession(\"s\") = \"kept\" %>before\n"
+                                    "<%\n  x = 1 / 0\n%>");
+    writeFile(root / "syntax.asp", "<p>\n<% x = 1 +\n%>");
+    writeFile(root / "timeout.asp", "<% Server.ScriptTimeout = 1\nDo\nLoop %>");
+    writeFile(root / "raised.asp", "<!-- #include virtual=\"/lib/raise.inc\" -->");
+    writeFile(root / "lib/raise.inc", "<%\nErr.Raise vbObjectError + 7, \"Shop.Cart\", \"The cart is empty\"\n%>");
+    writeFile(root / "missing_include.asp", "<!-- #include file=\"nowhere.inc\" -->");
+    writeFile(root / "plain.asp", "<% Set e = Server.GetLastError()\nResponse.Write e.Number & \"|\" & e.Category & "
+                                  "\"|\" & e.File & \"|\" & e.Description & \"|\" & e.ASPCode %>");
+    served::Server server(root, {"--error-page", "/errors/500.asp", "--error-page", "404=/errors/404.asp",
+                                 "--error-page", "403=/errors/403.html", "--error-log", (work / "error.log").string()});
+
+    struct Case { const char* path; long status; const char* body; };
+    const Case cases[] = {
+        {"/runtime.asp?q=1", 500,
+         "|800A000B|  x = 1 / 0|Microsoft VBScript runtime|/runtime.asp|4|9|Division by zero|False|1|kept"},
+        {"/syntax.asp", 500, "|800A03FF|<% x = 1 +|Microsoft VBScript compilation|/syntax.asp|2|11|"
+                             "Expected expression|False||"},
+        {"/timeout.asp", 500, "ASP 0113|80004005|Do|Active Server Pages|/timeout.asp|2|1|Script timed out|True||"},
+        {"/raised.asp", 500, "|80040007|Err.Raise vbObjectError + 7, \"Shop.Cart\", \"The cart is empty\"|Shop.Cart|"
+                             "/lib/raise.inc|2|5|The cart is empty|False||"},
+        {"/missing_include.asp", 500, "ASP 0126|80004005||Active Server Pages|/missing_include.asp|1|1|"
+                                      "Include file not found: 'nowhere.inc'|False||"},
+        // The error page's own status wins.
+        {"/runtime.asp?status=503+Service+Unavailable", 503, nullptr},
+        {"/plain.asp", 200, "0||||"},
+        {"/nothing.asp?a=1", 404, nullptr},
+        {"/global.asa", 404, nullptr},
+        {"/../etc/passwd", 403, "<p>not yours</p>"},
+    };
+    for (const Case& c : cases) {
+        Reply r = fetch(server.url(c.path));
+        EXPECT_EQ(r.status, c.status) << c.path;
+        if (c.body) {
+            EXPECT_EQ(r.body, c.body) << c.path;
+        }
+        EXPECT_EQ(r.body.find("before"), std::string::npos) << c.path;
+    }
+    // The failed page's own cookie is dropped with its output; the session's stays.
+    Reply failed = fetch(server.url("/runtime.asp"));
+    std::vector<std::string> cookies = failed.all("set-cookie");
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_EQ(cookies[0].rfind("ASPSESSIONID=", 0), 0u);
+    EXPECT_EQ(fetch(server.url("/nothing.asp?a=1")).body,
+              "missing 404;http://127.0.0.1:" + std::to_string(server.port()) + "/nothing.asp?a=1|0|");
+    // An error page found again at each use: one that now leads out of ROOT is not sent.
+    writeFile(work / "outside.html", "outside the site");
+    fs::remove(root / "errors/403.html");
+    fs::create_symlink(work / "outside.html", root / "errors/403.html");
+    Reply refused = fetch(server.url("/../etc/passwd"));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.body.find("outside the site"), std::string::npos) << refused.body;
+    EXPECT_NE(refused.body.find("<title>403"), std::string::npos) << refused.body;
+    EXPECT_EQ(server.stop(), 0);
+    // Every error is logged all the same.
+    std::string log = served::readFile(work / "error.log");
+    EXPECT_NE(log.find("/runtime.asp:4:9: error 11: Division by zero"), std::string::npos) << log;
+    EXPECT_NE(log.find("/lib/raise.inc:2:5: error -2147221497: The cart is empty"), std::string::npos) << log;
+
+    // An error page that fails itself: the plain 500, with the first error, once.
+    writeFile(root / "errors/500.asp", "<% y = Nothing.Value %>");
+    served::Server failing(root, {"--error-page", "500=/errors/500.asp", "--error-log", (work / "error2.log").string()},
+                           work / "failing.stderr");
+    Reply plain = fetch(failing.url("/runtime.asp"));
+    EXPECT_EQ(plain.status, 500);
+    EXPECT_NE(plain.body.find("<title>500"), std::string::npos) << plain.body;
+    EXPECT_NE(plain.body.find("/runtime.asp:4:9: error 11"), std::string::npos) << plain.body;
+    EXPECT_EQ(failing.stop(), 0);
+    log = served::readFile(work / "error2.log");
+    EXPECT_NE(log.find("/runtime.asp:4:9"), std::string::npos) << log;
+    EXPECT_NE(log.find("/errors/500.asp:1:"), std::string::npos) << log;
+
+    // Error pages that are not pages or files under ROOT are refused at the start.
+    for (const char* bad : {"/../outside.asp", "404=/errors/none.asp", "500=errors/500.asp", "302=/errors/500.asp",
+                            "/lib/raise.inc", "/%2e%2e/x.asp"}) {
+        EXPECT_THROW(served::Server(root, {"--error-page", bad}, work / "bad.stderr"), std::runtime_error) << bad;
+    }
+    fs::remove_all(work);
+}
+
+// A change of global.asa restarts the application: the old one ends (its
+// sessions, then Application_OnEnd) after the requests running in it, the
+// new one starts at the next request; one that does not compile is a 500
+// until it is mended.
+TEST(ServerGlobalAsa, AChangeRestartsTheApplication)
+{
+    fs::path work = fs::temp_directory_path() / ("kanvo-asa-" + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::path root = work / "site";
+    // Written beside and renamed, as editors and deployments do.
+    auto writeAsa = [&](const std::string& body) {
+        writeFile(work / "global.tmp", "<script language=\"VBScript\" runat=\"server\">\n" + body + "\n</script>\n");
+        fs::rename(work / "global.tmp", root / "global.asa");
+    };
+    auto generation = [](const std::string& name) {
+        return "Sub Application_OnStart\n  Application(\"gen\") = \"" + name + "\"\nEnd Sub\n"
+               "Sub Application_OnEnd\n  Err.Raise 1, \"t\", \"ended " + name + " \" & Application(\"hits\")\nEnd Sub\n"
+               "Sub Session_OnEnd\n  Err.Raise 1, \"t\", \"session of " + name + " ended\"\nEnd Sub";
+    };
+    writeFile(root / "page.asp", "<% Session(\"n\") = Session(\"n\") + 1\nApplication(\"hits\") = Application(\"hits\") + 1\n"
+                                 "Response.Write Application(\"gen\") & \"|\" & Session(\"n\") & \"|\" & Application(\"hits\") %>");
+    writeFile(root / "slow.asp", "<% t = Timer() + 1\nDo While Timer() < t\nLoop\nResponse.Write Application(\"gen\") %>");
+    writeAsa(generation("one"));
+    fs::path log = work / "error.log";
+    served::Server server(root, {"--error-log", log.string()});
+
+    Reply first = fetch(server.url("/page.asp"));
+    EXPECT_EQ(first.body, "one|1|1");
+    std::string cookie = "Cookie: " + first.header("set-cookie").substr(0, first.header("set-cookie").find(';'));
+    EXPECT_EQ(fetch(server.url("/page.asp"), {.headers = {cookie}}).body, "one|2|2");
+
+    // A request in flight keeps the old application to its end.
+    Reply slow;
+    std::thread inFlight([&] { slow = fetch(server.url("/slow.asp")); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    writeAsa(generation("two"));
+    EXPECT_EQ(fetch(server.url("/page.asp"), {.headers = {cookie}}).body, "two|1|1");
+    EXPECT_EQ(served::readFile(log).find("ended one"), std::string::npos);
+    inFlight.join();
+    EXPECT_EQ(slow.body, "one");
+    // The old application ends just after that request's answer went out.
+    auto logHas = [&](const std::string& text) {
+        for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+            if (served::readFile(log).find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(logHas("ended one 2"));
+    std::string logged = served::readFile(log);
+    EXPECT_NE(logged.find("session of one ended"), std::string::npos) << logged;
+    EXPECT_LT(logged.find("session of one ended"), logged.find("ended one 2")) << logged;
+
+    // A global.asa that does not compile: a 500 with its error, logged, until it is mended.
+    writeAsa("Sub Application_OnStart\n  x = \nEnd Sub");
+    for (int i = 0; i < 2; ++i) {
+        Reply broken = fetch(server.url("/page.asp"));
+        EXPECT_EQ(broken.status, 500);
+        EXPECT_NE(broken.body.find("/global.asa:3:7: error 1023: Expected expression"), std::string::npos)
+            << broken.body;
+    }
+    EXPECT_TRUE(logHas("ended two 1"));
+    writeAsa(generation("three"));
+    EXPECT_EQ(fetch(server.url("/page.asp")).body, "three|1|1");
+    // Restarts while pages run on every worker: no request fails, each sees
+    // one whole application, and every old one ends once.
+    std::atomic<int> failed{0}, served{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 6; ++t)
+        clients.emplace_back([&] {
+            while (!done) {
+                Reply r = fetch(server.url("/page.asp"));
+                // "NAME|1|HITS" of one application (no regex here: it is not made on many threads at once).
+                bool whole = r.body.find("|1|") != std::string::npos &&
+                             (r.body.rfind("three|", 0) == 0 || (r.body.size() >= 6 && r.body[0] == 'g' && r.body[2] == '|'));
+                if (r.status != 200 || !whole) ++failed;
+                ++served;
+            }
+        });
+    for (int g = 0; g < 4; ++g) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::string name = "g" + std::to_string(g);
+        writeAsa(generation(name));
+        bool started = false;
+        for (int i = 0; i < 200 && !started; ++i) started = fetch(server.url("/page.asp")).body.rfind(name + "|", 0) == 0;
+        EXPECT_TRUE(started) << name;
+    }
+    done = true;
+    for (std::thread& t : clients) t.join();
+    EXPECT_GT(served, 20);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(logHas("ended g2 "));
+    // Removing it restarts the application once more, without events.
+    fs::remove(root / "global.asa");
+    EXPECT_EQ(fetch(server.url("/page.asp")).body, "|1|1");
+    EXPECT_EQ(server.stop(), 0);
+    logged = served::readFile(log);
+    for (const char* name : {"three", "g0", "g1", "g2", "g3"}) {
+        std::regex ended(std::string("ended ") + name + " \\d+");
+        EXPECT_EQ(std::distance(std::sregex_iterator(logged.begin(), logged.end(), ended), std::sregex_iterator()), 1)
+            << name << "\n" << logged;
+    }
+    EXPECT_NE(served::readFile(log).find("/global.asa:3:7: error 1023"), std::string::npos);
+    fs::remove_all(work);
 }
 
 } // namespace
