@@ -1,5 +1,6 @@
-// PrivateFolder: made beside its target, closed to others, reached through
-// its descriptor even when its name is taken over, gone afterwards.
+// PrivateFolder: on disk, made beside its target, closed to others, reached
+// through its descriptor even when its name is taken over, gone afterwards;
+// in memory, nothing made anywhere, its files reached by their descriptors.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ TEST(PrivateFolder, IsMadeBesideTheTargetForItsOwnerOnly)
 {
     Scratch s;
     files::PrivateFolder folder;
-    ASSERT_EQ(folder.create(s.file("out.jpg")), 0);
+    ASSERT_EQ(folder.create(s.file("out.jpg"), files::PrivateFolder::Backing::disk), 0);
     EXPECT_EQ(fs::path(folder.path()).parent_path(), s.path());
     struct stat info;
     ASSERT_EQ(::lstat(folder.path().c_str(), &info), 0);
@@ -37,7 +38,7 @@ TEST(PrivateFolder, IsMadeBesideTheTargetForItsOwnerOnly)
     ASSERT_EQ(::fstatat(folder.descriptor(), "1234.bmp", &info, 0), 0);
     EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
 
-    EXPECT_EQ(files::PrivateFolder().create(s.file("missing/out.jpg")), ENOENT);
+    EXPECT_EQ(files::PrivateFolder().create(s.file("missing/out.jpg"), files::PrivateFolder::Backing::disk), ENOENT);
 }
 
 // Someone who can write the folder around renames ours away and puts a
@@ -47,7 +48,7 @@ TEST(PrivateFolder, NameTakenOverMeanwhileChangesNothingRead)
 {
     Scratch s;
     files::PrivateFolder folder;
-    ASSERT_EQ(folder.create(s.file("out.gif")), 0);
+    ASSERT_EQ(folder.create(s.file("out.gif"), files::PrivateFolder::Backing::disk), 0);
     if (folder.pathOf("x").rfind("/proc/self/fd/", 0) != 0) GTEST_SKIP() << "/proc is not mounted";
     int fd = -1;
     ASSERT_EQ(folder.createFile("1.bmp", &fd), 0);
@@ -70,7 +71,7 @@ TEST(PrivateFolder, GoesWithEverythingInside)
     std::string name;
     {
         files::PrivateFolder folder;
-        ASSERT_EQ(folder.create(s.file("out.jpg")), 0);
+        ASSERT_EQ(folder.create(s.file("out.jpg"), files::PrivateFolder::Backing::disk), 0);
         name = folder.path();
         int fd = -1;
         ASSERT_EQ(folder.createFile("1.bmp", &fd), 0);
@@ -80,4 +81,37 @@ TEST(PrivateFolder, GoesWithEverythingInside)
     }
     EXPECT_FALSE(fs::exists(name));
     EXPECT_TRUE(fs::is_empty(s.path()));
+}
+
+// In memory: nothing beside the target, each file reached by its own name
+// from its first byte, made once, and gone when removed or with the object.
+TEST(PrivateFolder, InMemoryMakesNothingOnDisk)
+{
+    Scratch s;
+    std::string path;
+    {
+        files::PrivateFolder folder;
+        ASSERT_EQ(folder.create(s.file("out.jpg")), 0);
+        if (!folder.inMemory()) GTEST_SKIP() << "no memory files here";
+        int fd = -1;
+        ASSERT_EQ(folder.createFile("1.bmp", &fd), 0);
+        ASSERT_EQ(::write(fd, "pixels", 6), 6);
+        ::close(fd);
+        EXPECT_EQ(folder.createFile("1.bmp", &fd), EEXIST);
+        ASSERT_EQ(folder.createFile("2.bmp", &fd), 0);
+        ASSERT_EQ(::write(fd, "more", 4), 4);
+        ::close(fd);
+        EXPECT_EQ(readFile(folder.pathOf("1.bmp")), "pixels");
+        EXPECT_EQ(readFile(folder.pathOf("1.bmp")), "pixels") << "each open reads from the start";
+        EXPECT_EQ(readFile(folder.pathOf("2.bmp")), "more");
+        EXPECT_EQ(folder.pathOf("3.bmp"), "");
+        EXPECT_TRUE(fs::is_empty(s.path()));
+        path = folder.pathOf("2.bmp");
+        EXPECT_EQ(folder.removeFile("1.bmp"), 0);
+        EXPECT_EQ(folder.removeFile("1.bmp"), ENOENT);
+        EXPECT_EQ(folder.pathOf("1.bmp"), "");
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_LT(fd, 0) << "the descriptor goes with the object";
+    if (fd >= 0) ::close(fd);
 }
