@@ -38,6 +38,40 @@ bool memoryFilesWork()
     return work;
 }
 
+// One spare memory file per thread, kept from one save to the next: its
+// pages are written over instead of being freed and allocated again, which
+// costs more than writing them. A file larger than kLargestKept is not kept.
+struct SpareMemoryFile {
+    int fd = -1;
+    ~SpareMemoryFile()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+thread_local SpareMemoryFile spare;
+constexpr off_t kLargestKept = off_t(64) << 20;
+
+// A memory file to write from its start: the spare, or a new one; -1 with
+// errno set.
+int takeMemoryFile(const std::string& leaf)
+{
+    int fd = spare.fd;
+    spare.fd = -1;
+    if (fd >= 0 && ::lseek(fd, 0, SEEK_SET) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return ::memfd_create(leaf.c_str(), MFD_CLOEXEC);
+}
+
+void giveBack(int fd)
+{
+    struct stat info;
+    if (spare.fd < 0 && ::fstat(fd, &info) == 0 && info.st_size <= kLargestKept) {
+        spare.fd = fd;
+    } else {
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 int PrivateFolder::create(const std::string& target, Backing backing)
@@ -76,13 +110,14 @@ int PrivateFolder::createFile(const std::string& leaf, int* fd)
             if (file.leaf == leaf) return EEXIST;
         }
         memoryFiles_.reserve(memoryFiles_.size() + 1);
-        int held = ::memfd_create(leaf.c_str(), MFD_CLOEXEC);
+        int held = takeMemoryFile(leaf);
         if (held < 0) return errno;
-        // The caller closes its descriptor; ours keeps the file.
+        // The caller closes its descriptor; ours keeps the file. Both share
+        // one position, from which pathOf() tells where the file ends.
         *fd = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
         if (*fd < 0) {
             int err = errno;
-            ::close(held);
+            giveBack(held);
             return err;
         }
         memoryFiles_.push_back({leaf, held});
@@ -99,7 +134,7 @@ int PrivateFolder::removeFile(const std::string& leaf)
         auto file = std::find_if(memoryFiles_.begin(), memoryFiles_.end(),
                                  [&](const MemoryFile& f) { return f.leaf == leaf; });
         if (file == memoryFiles_.end()) return ENOENT;
-        ::close(file->fd);
+        giveBack(file->fd);
         memoryFiles_.erase(file);
         return 0;
     }
@@ -111,7 +146,13 @@ std::string PrivateFolder::pathOf(const std::string& leaf) const
 {
     if (inMemory_) {
         for (const MemoryFile& file : memoryFiles_) {
-            if (file.leaf == leaf) return procPathOf(file.fd);
+            if (file.leaf != leaf) continue;
+            // A spare file may hold more from an earlier save: the file
+            // ends where the writing has got to. A file that cannot be cut
+            // there has no name to hand on.
+            off_t end = ::lseek(file.fd, 0, SEEK_CUR);
+            if (end < 0 || ::ftruncate(file.fd, end) != 0) return {};
+            return procPathOf(file.fd);
         }
         return {};
     }
@@ -121,7 +162,7 @@ std::string PrivateFolder::pathOf(const std::string& leaf) const
 
 void PrivateFolder::remove()
 {
-    for (const MemoryFile& file : memoryFiles_) ::close(file.fd);
+    for (const MemoryFile& file : memoryFiles_) giveBack(file.fd);
     memoryFiles_.clear();
     inMemory_ = false;
     if (fd_ < 0) return;

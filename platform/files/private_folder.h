@@ -5,9 +5,10 @@
  * /proc, the files live in memory and nothing is made on disk: each file is
  * a memory file of its own, which only this process holds, and pathOf()
  * gives /proc/self/fd/N, which opens it afresh from its first byte. Nothing
- * else can reach such a file by a name, and it goes when its last
- * descriptor closes, so nothing on any file system is written, read or
- * deleted for it.
+ * else can reach such a file by a name, and nothing on any file system is
+ * written, read or deleted for it. A removed memory file is kept as its
+ * thread's spare (one a thread, up to 64 MB) and written over by that
+ * thread's next file: new pages cost more than writing old ones.
  *
  * Elsewhere (or when asked for the disk), PrivateFolder makes a new folder, mode 0700, beside a target (so it is on
  * the target's file system and nothing is copied when a file moves out of
@@ -48,8 +49,10 @@ public:
     int createFile(const std::string& leaf, int* fd);
     // Removes leaf inside; ENOENT when there is none.
     int removeFile(const std::string& leaf);
-    // A name by which code outside reaches leaf inside. In memory, only a
-    // file made by createFile has one (else the name is empty).
+    // A name by which code outside reaches leaf inside, once it is written.
+    // In memory, only a file made by createFile has one (else the name is
+    // empty), and the file ends where the writing through its descriptor
+    // has got to.
     std::string pathOf(const std::string& leaf) const;
     // Removes everything inside, then the folder.
     void remove();
