@@ -1,8 +1,8 @@
 /*
  * The GIF decoder: giflib reads the records and the image's data
- * sub-blocks, our LZW decoder (gif_lzw.h) their pixel values, giflib's own
- * to the value and to the refusal. The first image of the file only; later
- * frames are never read.
+ * sub-blocks; our LZW decoder (gif_lzw.h) turns the data into pixel values
+ * exactly as giflib's own would, refusals included. The first image of the
+ * file only; later frames are never read.
  *
  * The picture has the logical screen's size, widened where the first image
  * reaches past the screen (or the screen is given as 0), so that no pixel of
