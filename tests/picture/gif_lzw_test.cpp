@@ -3,11 +3,16 @@
 // damaged, written with giflib's own counting of code widths.
 #include "platform/picture/gif_lzw.h"
 
+#include "tests/support/test_paths.h"
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -104,6 +109,23 @@ int readMemory(GifFileType* gif, GifByteType* out, int length)
     return int(n);
 }
 
+// Reads up to the first image's descriptor, past any extensions.
+bool firstImage(GifFileType* gif)
+{
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+        if (type == IMAGE_DESC_RECORD_TYPE) return DGifGetImageDesc(gif) != GIF_ERROR;
+        if (type != EXTENSION_RECORD_TYPE) return false;
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+        while (block) {
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+        }
+    }
+}
+
 struct Decoded {
     bool ok;
     std::vector<uint8_t> values;
@@ -117,11 +139,10 @@ Decoded decode(const std::vector<uint8_t>& file, bool ours)
     int error = 0;
     GifFileType* gif = DGifOpen(&memory, readMemory, &error);
     if (!gif) return {false, {}};
-    GifRecordType type;
-    Decoded result{DGifGetRecordType(gif, &type) != GIF_ERROR && type == IMAGE_DESC_RECORD_TYPE &&
-                       DGifGetImageDesc(gif) != GIF_ERROR,
-                   {}};
+    Decoded result{firstImage(gif), {}};
     const int width = gif->Image.Width, height = gif->Image.Height;
+    // An image of no pixels the loader refuses before its data.
+    result.ok = result.ok && width > 0 && height > 0;
     if (result.ok && !ours) {
         result.values.resize(size_t(width) * size_t(height));
         for (int y = 0; y < height && result.ok; ++y)
@@ -259,6 +280,27 @@ TEST(GifLzw, FullTablesAndTheLongestStrings)
             EXPECT_EQ(expected.ok, rows * 1000 <= values) << minCodeSize << " " << rows;
         }
     }
+}
+
+// Every GIF file of the shared corpus, well formed or damaged.
+TEST(GifLzw, CorpusFilesDecodeAsGiflibDecodesThem)
+{
+    const std::filesystem::path folder = testing_support::corpusDir() / "gif";
+    NEED_CORPUS_PATH(folder);
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+        // Large images are the loader's pixel limit's to refuse.
+        if (file.size() < 10 || std::memcmp(file.data(), "GIF", 3) != 0 || file.size() > (1 << 20)) continue;
+        Decoded expected = decode(file, false);
+        Decoded actual = decode(file, true);
+        EXPECT_EQ(actual.ok, expected.ok) << entry.path();
+        EXPECT_TRUE(actual.values == expected.values) << entry.path();
+        files += 1;
+    }
+    EXPECT_GT(files, 500);
 }
 
 } // namespace
