@@ -1,8 +1,8 @@
 /*
  * kanvSaveImage: the kind of file follows from the end of the name: "jpg"
  * or "jpeg" (any case) a JPEG, "png" a PNG, anything else a GIF. For JPEG
- * and GIF the surface goes to a temporary 24-bit BMP file beside the
- * output file, the converter (at the object's kanvJpegQuality; at the
+ * and GIF the surface goes to a temporary 24-bit BMP file (in memory where
+ * the system allows, else beside the output file), the converter (at the object's kanvJpegQuality; at the
  * default 75 through convertJPEG exactly as always, otherwise through
  * convertJPEGQuality) or the GIF writer turns it into the output file, and
  * the temporary file is deleted. A PNG is written from the surface straight
@@ -16,11 +16,12 @@
  * - a name that exists and is not a regular file (a folder, a FIFO, a
  *   device) is refused before anything is made; a link there is replaced by
  *   the converter, never followed (platform/files/atomic_output.h);
- * - the temporary BMP file, digits + ".bmp", lives in a private folder made
- *   for the save beside the output (0700, so on its file system), created
- *   exclusively and readable by its owner only; the converters get a name
- *   that reaches it through the folder's descriptor, and the folder goes
- *   with everything in it on every path (platform/files/private_folder.h);
+ * - the temporary BMP file, digits + ".bmp", is an anonymous memory file
+ *   that only this process holds, or where there are none, lives in a
+ *   private folder made for the save beside the output (0700, so on its
+ *   file system), created exclusively and readable by its owner only; the
+ *   converters get a name that reaches it through a descriptor, and it goes
+ *   on every path (platform/files/private_folder.h);
  * - the converters publish the output whole or not at all.
  *
  * A failure from the name's extension to the deletion is not the caller's:
@@ -133,7 +134,7 @@ SaveFormat formatOf(std::u16string_view name)
 }
 
 // Writes the picture into the temporary file, which the private folder
-// takes away whatever happens.
+// (in memory or on disk) takes away whatever happens.
 bool writeTemporary(int fdNumber, const Picture& picture, int32_t* error)
 {
     Descriptor fd(fdNumber);

@@ -1,6 +1,8 @@
 /*
- * The GIF decoder, over giflib: the first image of the file only; later
- * frames are never read.
+ * The GIF decoder: giflib reads the records and the image's data
+ * sub-blocks; our LZW decoder (gif_lzw.h) turns the data into pixel values
+ * exactly as giflib's own would, refusals included. The first image of the
+ * file only; later frames are never read.
  *
  * The picture has the logical screen's size, widened where the first image
  * reaches past the screen (or the screen is given as 0), so that no pixel of
@@ -17,6 +19,7 @@
  * only the pixel limit bounds it.)
  */
 #include "platform/picture/decoders.h"
+#include "platform/picture/gif_lzw.h"
 #include "platform/picture/pixel_target.h"
 
 #include <gif_lib.h>
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace picture {
 
@@ -69,6 +73,23 @@ bool findFirstImage(GifFileType* gif, int& transparent)
     }
 }
 
+// The image's data sub-blocks, joined, with the decoder's padding after
+// them. giflib reads them as its line reader would: every sub-block up to
+// the terminator, which must be there, as that reader reads them after the
+// last pixel; a sub-block cut short ends the data before it.
+bool readImageData(GifFileType* gif, uint64_t dataBytes, std::vector<uint8_t>& data, int& minCodeSize)
+{
+    GifByteType* block = nullptr;
+    bool whole = DGifGetCode(gif, &minCodeSize, &block) != GIF_ERROR;
+    data.reserve(size_t(std::min<uint64_t>(dataBytes, uint64_t(1) << 20)) + kLzwDataPadding);
+    while (whole && block) {
+        data.insert(data.end(), block + 1, block + 1 + block[0]);
+        whole = DGifGetCodeNext(gif, &block) != GIF_ERROR;
+    }
+    data.resize(data.size() + kLzwDataPadding);
+    return whole;
+}
+
 } // namespace
 
 LoadStatus decodeGif(const PictureStream& stream, const PixelAllocator& allocate)
@@ -104,22 +125,29 @@ LoadStatus decodeGif(const PictureStream& stream, const PixelAllocator& allocate
     const int64_t height = std::max<int64_t>(gif->SHeight, int64_t(image.Top) + image.Height);
     PixelTarget target(allocate);
     if (!target.begin(width, height)) return LoadStatus::invalidPicture;
-    std::unique_ptr<GifPixelType[]> line(new (std::nothrow) GifPixelType[size_t(image.Width)]);
-    if (!line) return LoadStatus::invalidPicture;
     target.fillAround(image.Left, image.Top, image.Left + image.Width, image.Top + image.Height, kWhite);
+
+    std::vector<uint8_t> data;
+    int minCodeSize = 0;
+    if (!readImageData(gif, dataBytes, data, minCodeSize)) return LoadStatus::invalidPicture;
+    const size_t count = size_t(image.Width) * size_t(image.Height);
+    std::unique_ptr<uint8_t[]> indexes(new (std::nothrow) uint8_t[count + kLzwOutputSlack]);
+    if (!indexes || !decodeLzw(data.data(), data.size() - kLzwDataPadding, minCodeSize, indexes.get(), count))
+        return LoadStatus::invalidPicture;
 
     // Interlaced images store every 8th row from 0, every 8th from 4, every
     // 4th from 2, then every 2nd from 1.
     static const int kStart[4] = {0, 4, 2, 1};
     static const int kStep[4] = {8, 8, 4, 2};
     const int passes = image.Interlace ? 4 : 1;
+    const uint8_t* line = indexes.get();
     for (int pass = 0; pass < passes; ++pass) {
         const int start = image.Interlace ? kStart[pass] : 0;
         const int step = image.Interlace ? kStep[pass] : 1;
         for (int y = start; y < image.Height; y += step) {
-            if (DGifGetLine(gif, line.get(), image.Width) == GIF_ERROR) return LoadStatus::invalidPicture;
             uint32_t* out = target.row(image.Top + y) + image.Left;
             for (int x = 0; x < image.Width; ++x) out[x] = palette[line[x]];
+            line += image.Width;
         }
     }
     return LoadStatus::ok;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "component/name_generator.h"
+#include "platform/files/private_folder.h"
 #include "platform/picture/picture_file.h"
 #include "tests/component/kanvo_fixture.h"
 
@@ -163,7 +164,10 @@ TEST_F(SaveFilesTest, TheTemporaryFileStaysOutOfTheOutputFolder)
         }
     }
     close(watch);
-    EXPECT_EQ(folders.size(), 2u) << "one private folder per save";
+    files::PrivateFolder probe;
+    ASSERT_EQ(probe.create(dir.file("out.jpg")), 0);
+    // The temporary BMP files are in memory where the system allows.
+    EXPECT_EQ(folders.size(), probe.inMemory() ? 0u : 2u) << "one private folder per save on disk";
     for (const std::string& name : folders) EXPECT_EQ(name.rfind(".kanvo-", 0), 0u) << name;
     EXPECT_EQ(files.size(), 2u) << "one temporary output per save";
     for (const std::string& name : files) {
@@ -251,12 +255,16 @@ TEST_F(SaveFilesTest, AConverterThatFailsIsLogged)
 }
 
 // The disk fills while the converter writes: a small file system of its
-// own, in a mount namespace, holds the temporary BMP file and nothing more.
+// own, in a mount namespace, holds the old outputs and (where it is not in
+// memory) the temporary BMP file, and nothing more.
 TEST_F(SaveFilesTest, ADiskFillingDuringTheConversionIsLogged)
 {
     constexpr int kNoFileSystem = 77;
     std::string small = dir.file("small");
     fs::create_directory(small);
+    files::PrivateFolder probe;
+    ASSERT_EQ(probe.create(small + "/out.jpg"), 0);
+    const char* size = probe.inMemory() ? "size=8k" : "size=40k";
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -270,9 +278,9 @@ TEST_F(SaveFilesTest, ADiskFillingDuringTheConversionIsLogged)
             std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
         }
         // Two pages for the two old outputs, then the 8 that the BMP file of
-        // 120 x 80 pixels takes: all there is.
+        // 120 x 80 pixels takes on disk: all there is.
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", small.c_str(), "tmpfs", 0, "size=40k") != 0)
+            mount("tmpfs", small.c_str(), "tmpfs", 0, size) != 0)
             _exit(kNoFileSystem);
         int wrong = 0;
         Kanvo k;

@@ -1,8 +1,11 @@
-// PrivateFolder: made beside its target, closed to others, reached through
-// its descriptor even when its name is taken over, gone afterwards.
+// PrivateFolder: on disk, made beside its target, closed to others, reached
+// through its descriptor even when its name is taken over, gone afterwards;
+// in memory, nothing made anywhere, its files reached by their descriptors.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +19,7 @@ TEST(PrivateFolder, IsMadeBesideTheTargetForItsOwnerOnly)
 {
     Scratch s;
     files::PrivateFolder folder;
-    ASSERT_EQ(folder.create(s.file("out.jpg")), 0);
+    ASSERT_EQ(folder.create(s.file("out.jpg"), files::PrivateFolder::Backing::disk), 0);
     EXPECT_EQ(fs::path(folder.path()).parent_path(), s.path());
     struct stat info;
     ASSERT_EQ(::lstat(folder.path().c_str(), &info), 0);
@@ -37,7 +40,7 @@ TEST(PrivateFolder, IsMadeBesideTheTargetForItsOwnerOnly)
     ASSERT_EQ(::fstatat(folder.descriptor(), "1234.bmp", &info, 0), 0);
     EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
 
-    EXPECT_EQ(files::PrivateFolder().create(s.file("missing/out.jpg")), ENOENT);
+    EXPECT_EQ(files::PrivateFolder().create(s.file("missing/out.jpg"), files::PrivateFolder::Backing::disk), ENOENT);
 }
 
 // Someone who can write the folder around renames ours away and puts a
@@ -47,7 +50,7 @@ TEST(PrivateFolder, NameTakenOverMeanwhileChangesNothingRead)
 {
     Scratch s;
     files::PrivateFolder folder;
-    ASSERT_EQ(folder.create(s.file("out.gif")), 0);
+    ASSERT_EQ(folder.create(s.file("out.gif"), files::PrivateFolder::Backing::disk), 0);
     if (folder.pathOf("x").rfind("/proc/self/fd/", 0) != 0) GTEST_SKIP() << "/proc is not mounted";
     int fd = -1;
     ASSERT_EQ(folder.createFile("1.bmp", &fd), 0);
@@ -70,7 +73,7 @@ TEST(PrivateFolder, GoesWithEverythingInside)
     std::string name;
     {
         files::PrivateFolder folder;
-        ASSERT_EQ(folder.create(s.file("out.jpg")), 0);
+        ASSERT_EQ(folder.create(s.file("out.jpg"), files::PrivateFolder::Backing::disk), 0);
         name = folder.path();
         int fd = -1;
         ASSERT_EQ(folder.createFile("1.bmp", &fd), 0);
@@ -80,4 +83,33 @@ TEST(PrivateFolder, GoesWithEverythingInside)
     }
     EXPECT_FALSE(fs::exists(name));
     EXPECT_TRUE(fs::is_empty(s.path()));
+}
+
+// In memory: nothing beside the target, each file reached by its own name
+// from its first byte, made once, and gone when removed; a file that takes
+// the place of a longer one ends where it was written.
+TEST(PrivateFolder, InMemoryMakesNothingOnDisk)
+{
+    Scratch s;
+    for (const char* text : {"a longer picture", "pixels"}) {
+        files::PrivateFolder folder;
+        ASSERT_EQ(folder.create(s.file("out.jpg")), 0);
+        if (!folder.inMemory()) GTEST_SKIP() << "no memory files here";
+        int fd = -1;
+        ASSERT_EQ(folder.createFile("1.bmp", &fd), 0);
+        ASSERT_EQ(::write(fd, text, std::strlen(text)), ssize_t(std::strlen(text)));
+        ::close(fd);
+        EXPECT_EQ(folder.createFile("1.bmp", &fd), EEXIST);
+        ASSERT_EQ(folder.createFile("2.bmp", &fd), 0);
+        ASSERT_EQ(::write(fd, "more", 4), 4);
+        ::close(fd);
+        EXPECT_EQ(readFile(folder.pathOf("1.bmp")), text);
+        EXPECT_EQ(readFile(folder.pathOf("1.bmp")), text) << "each open reads from the start";
+        EXPECT_EQ(readFile(folder.pathOf("2.bmp")), "more");
+        EXPECT_EQ(folder.pathOf("3.bmp"), "");
+        EXPECT_TRUE(fs::is_empty(s.path()));
+        EXPECT_EQ(folder.removeFile("1.bmp"), 0);
+        EXPECT_EQ(folder.removeFile("1.bmp"), ENOENT);
+        EXPECT_EQ(folder.pathOf("1.bmp"), "");
+    }
 }
