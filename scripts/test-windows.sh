@@ -16,7 +16,11 @@
 #   - the binding table over the system's loader and GDI: entries by library
 #     and entry name with the system's types (__stdcall on 32-bit), drawing
 #     into a surface over a DIB section, the errors of a missing library or
-#     entry, both converters called through it (tests/windows/binding_check).
+#     entry, both converters called through it (tests/windows/binding_check);
+#   - the component itself over the system's GDI: ctlKanvo's members called
+#     directly give the same results, pixels and files (JPEG, GIF, PNG) as
+#     the same sequence on Linux, and its text is drawn inside its measured
+#     box (tests/windows/component_check, built for both).
 # Needs the Linux build in build/ (scripts/setup.sh) and the Windows set-up
 # (scripts/setup-windows.sh, which this runs). Exit status 0 when all holds.
 set -euo pipefail
@@ -28,7 +32,7 @@ unset DISPLAY
 status=0
 corpus=../shared/corpus
 
-cmake --build --preset default -j"$jobs" --target corpus_run >/dev/null
+cmake --build --preset default -j"$jobs" --target corpus_run component_check >/dev/null
 
 # The corpus's BMP and GIF files, in a fixed order, each through the converter,
 # and the BMP files through the GIF writer too.
@@ -50,8 +54,9 @@ fi
 echo "jpeg samples/sample.bmp" >>"$work/list"
 echo "gif samples/sample.bmp" >>"$work/list"
 echo "load samples/sample.bmp" >>"$work/list"
-mkdir -p "$work/linux"
+mkdir -p "$work/linux" "$work/component-linux"
 build/bin/corpus_run "$work/list" "$work/linux" >"$work/linux.out" 2>"$work/linux.err"
+build/bin/component_check "$work/component-linux" samples/sample.bmp >"$work/component-linux.out" 2>&1 || status=1
 files=$(wc -l <"$work/list")
 
 for preset in win64 win32; do
@@ -111,6 +116,18 @@ for preset in win64 win32; do
             status=1
         fi
     done
+    # The component: the same lines and files as the Linux run.
+    mkdir -p "$work/component-$preset"
+    wine "$bin/component_check.exe" "$work/component-$preset" samples/sample.bmp 2>&1 |
+        tr -d '\r' >"$work/component-$preset.out" || status=1
+    if diff -u "$work/component-linux.out" "$work/component-$preset.out" >"$work/component-$preset.diff" &&
+        diff -rq "$work/component-linux" "$work/component-$preset" >>"$work/component-$preset.diff"; then
+        echo "$preset: $(tail -n 1 "$work/component-$preset.out"), $(find "$work/component-$preset" -type f | wc -l) files as on Linux"
+    else
+        echo "$preset: the component differs from Linux:"
+        head -n 40 "$work/component-$preset.diff"
+        status=1
+    fi
     wineserver -k || true
 done
 exit "$status"
