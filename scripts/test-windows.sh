@@ -20,7 +20,11 @@
 #   - the component itself over the system's GDI: ctlKanvo's members called
 #     directly give the same results, pixels and files (JPEG, GIF, PNG) as
 #     the same sequence on Linux, and its text is drawn inside its measured
-#     box (tests/windows/component_check, built for both).
+#     box; every picture case of the graphics reference set without text,
+#     replayed through the members, gives the Linux pixels; the cases the set
+#     keeps out (tall curves, drawn with rows missing by the engine that made
+#     the references) are counted, not compared (tests/windows/component_check,
+#     built for both).
 # Needs the Linux build in build/ (scripts/setup.sh) and the Windows set-up
 # (scripts/setup-windows.sh, which this runs). Exit status 0 when all holds.
 set -euo pipefail
@@ -56,7 +60,8 @@ echo "gif samples/sample.bmp" >>"$work/list"
 echo "load samples/sample.bmp" >>"$work/list"
 mkdir -p "$work/linux" "$work/component-linux"
 build/bin/corpus_run "$work/list" "$work/linux" >"$work/linux.out" 2>"$work/linux.err"
-build/bin/component_check "$work/component-linux" samples/sample.bmp >"$work/component-linux.out" 2>&1 || status=1
+build/bin/component_check "$work/component-linux" samples/sample.bmp tests/golden/gdi >"$work/component-linux.out" 2>&1 ||
+    status=1
 files=$(wc -l <"$work/list")
 
 for preset in win64 win32; do
@@ -118,11 +123,15 @@ for preset in win64 win32; do
     done
     # The component: the same lines and files as the Linux run.
     mkdir -p "$work/component-$preset"
-    wine "$bin/component_check.exe" "$work/component-$preset" samples/sample.bmp 2>&1 |
+    wine "$bin/component_check.exe" "$work/component-$preset" samples/sample.bmp tests/golden/gdi 2>&1 |
         tr -d '\r' >"$work/component-$preset.out" || status=1
     if diff -u "$work/component-linux.out" "$work/component-$preset.out" >"$work/component-$preset.diff" &&
-        diff -rq "$work/component-linux" "$work/component-$preset" >>"$work/component-$preset.diff"; then
-        echo "$preset: $(tail -n 1 "$work/component-$preset.out"), $(find "$work/component-$preset" -type f | wc -l) files as on Linux"
+        diff -rq -x keptout "$work/component-linux" "$work/component-$preset" >>"$work/component-$preset.diff"; then
+        compared=$(find "$work/component-$preset" -path '*/keptout' -prune -o -type f -print | wc -l)
+        kept=$(find "$work/component-$preset/keptout" -type f | wc -l)
+        apart=$(diff -rq "$work/component-linux/keptout" "$work/component-$preset/keptout" | wc -l || true)
+        echo "$preset: $(tail -n 1 "$work/component-$preset.out"), $compared files as on Linux;" \
+            "$apart of the $kept kept-out reference cases drawn otherwise by the system"
     else
         echo "$preset: the component differs from Linux:"
         head -n 40 "$work/component-$preset.diff"
