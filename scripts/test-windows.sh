@@ -17,6 +17,10 @@
 #     and entry name with the system's types (__stdcall on 32-bit), drawing
 #     into a surface over a DIB section, the errors of a missing library or
 #     entry, both converters called through it (tests/windows/binding_check);
+#   - the save's file helpers: a private folder with an access list of its
+#     owner alone, held against renaming and removal, emptied and removed;
+#     new files made exclusively; the system's code page
+#     (tests/windows/files_check);
 #   - the component itself over the system's GDI: ctlKanvo's members called
 #     directly give the same results, pixels and files (JPEG, GIF, PNG) as
 #     the same sequence on Linux, and its text is drawn inside its measured
@@ -113,7 +117,7 @@ for preset in win64 win32; do
     # Kanvo.dll's resources as the system reads them, and the binding table
     # over the system's loader and GDI (tests/windows/typelib_check.cpp,
     # binding_check.cpp).
-    for check in typelib_check binding_check; do
+    for check in typelib_check binding_check files_check; do
         if wine "$bin/$check.exe" "$work/$preset" >"$work/$preset.$check" 2>&1; then
             echo "$preset: $(tr -d '\r' <"$work/$preset.$check" | tail -n 1)"
         else
