@@ -151,7 +151,7 @@ bool writeTemporary(int fdNumber, const Picture& picture, int32_t* error)
 // take the picture.
 int32_t conversionError()
 {
-    int reason = static_cast<int>(loader::lastLibraryError());
+    int reason = loader::lastLibraryErrno();
     return reason == 0 || reason == EINVAL ? kSaveInvalidPicture : saveErrorOf(reason);
 }
 

@@ -64,8 +64,8 @@ echo "gif samples/sample.bmp" >>"$work/list"
 echo "load samples/sample.bmp" >>"$work/list"
 mkdir -p "$work/linux" "$work/component-linux"
 build/bin/corpus_run "$work/list" "$work/linux" >"$work/linux.out" 2>"$work/linux.err"
-build/bin/component_check "$work/component-linux" samples/sample.bmp tests/golden/gdi >"$work/component-linux.out" 2>&1 ||
-    status=1
+build/bin/component_check "$work/component-linux" samples/sample.bmp tests/golden/gdi >"$work/component-linux.out" \
+    2>"$work/component-linux.err" || status=1
 files=$(wc -l <"$work/list")
 
 for preset in win64 win32; do
@@ -127,8 +127,9 @@ for preset in win64 win32; do
     done
     # The component: the same lines and files as the Linux run.
     mkdir -p "$work/component-$preset"
-    wine "$bin/component_check.exe" "$work/component-$preset" samples/sample.bmp tests/golden/gdi 2>&1 |
-        tr -d '\r' >"$work/component-$preset.out" || status=1
+    # Its standard error holds the converter's messages, which corpus_run compares.
+    wine "$bin/component_check.exe" "$work/component-$preset" samples/sample.bmp tests/golden/gdi \
+        2>"$work/component-$preset.err" | tr -d '\r' >"$work/component-$preset.out" || status=1
     if diff -u "$work/component-linux.out" "$work/component-$preset.out" >"$work/component-$preset.diff" &&
         diff -rq -x keptout "$work/component-linux" "$work/component-$preset" >>"$work/component-$preset.diff"; then
         compared=$(find "$work/component-$preset" -path '*/keptout' -prune -o -type f -print | wc -l)

@@ -19,6 +19,7 @@
 // not compare.
 //
 // One line per failed check; the exit status is the number of failures.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -250,15 +251,23 @@ void errors(const std::string& sample)
     say("not a picture " + code(c.load(folder + "shapes.px")));
     c.load(sample);
     say("no folder " + c.save("no such folder/x.jpg"));
-    std::string logs;
+    // Wider than a JPEG can be: the converter refuses it and says why in
+    // errno, which a GIF writer failure shares.
+    Canvas wide;
+    wide.blank(70000, 2, 0x00FF00);
+    say("too wide " + wide.save("wide.jpg"));
+    std::vector<std::string> numbers;
     for (const auto& entry : std::filesystem::directory_iterator(folder + "logs")) {
         std::ifstream log(entry.path(), std::ios::binary);
         std::string first;
         std::getline(log, first);
-        logs += " " + first;
+        numbers.push_back(first);
         log.close();
         std::filesystem::remove(entry.path());
     }
+    std::sort(numbers.begin(), numbers.end());
+    std::string logs;
+    for (const std::string& number : numbers) logs += " " + number;
     say("logged" + logs);
     for (const std::u16string& name : {std::u16string(u"C:\\site\\images\\a.jpg"), std::u16string(u"a.jpg"),
                                        std::u16string(u"/var/www/b.gif"), std::u16string(40000, u'\\')}) {
