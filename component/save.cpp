@@ -28,8 +28,9 @@
  * library error) in KANVO_ERROR_DIR (else the temporary folder: TMPDIR,
  * else /tmp; on Windows the system's), read at each save. The log is a new
  * file, created exclusively (never an existing file, a link or a FIFO; a
- * taken name makes us draw again), readable by its owner only. Only a log that cannot be written fails the method. The platform
- * has no beep, so a failure makes no sound.
+ * taken name makes us draw again), readable by its owner only. Only a log
+ * that cannot be written fails the method. The platform has no beep, so a
+ * failure makes no sound.
  */
 #include <cerrno>
 #include <cstdlib>

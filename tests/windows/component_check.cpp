@@ -204,7 +204,8 @@ void copyBmp(const std::string& sample)
     std::vector<uint32_t> all = c.pixels(&width, &height);
     bool white = !all.empty();
     for (int y = 0; y < 100 && y < height; ++y)
-        for (int x = 0; x < 100 && x < width; ++x) white = white && (all[size_t(y) * width + x] & 0xFFFFFF) == 0xFFFFFF;
+        for (int x = 0; x < 100 && x < width; ++x)
+            white = white && (all[size_t(y) * width + x] & 0xFFFFFF) == 0xFFFFFF;
     check(white, "kanvCopyBMP whitens the top left 100 x 100");
     say("gif " + c.save("copy.gif"));
 }

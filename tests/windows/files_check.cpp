@@ -114,7 +114,8 @@ void names()
     check(files::processId() == GetCurrentProcessId(), "the process id");
     // Wine's and an English Windows's code page: 1252.
     if (GetACP() == 1252) {
-        check(codepage::toAnsi(u"caf\u00e9 \u20ac\u4e2d") == "caf\xe9 \x80?", "text in the code page, '?' for the rest");
+        check(codepage::toAnsi(u"caf\u00e9 \u20ac\u4e2d") == "caf\xe9 \x80?",
+              "text in the code page, '?' for the rest");
         check(codepage::fromAnsi("caf\xe9 \x80\x81") == u"caf\u00e9 \u20ac\u0081", "and back");
         check(codepage::toFileName(u"caf\u00e9.png") == "caf\xe9.png", "file names in the code page");
     }
