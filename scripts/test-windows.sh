@@ -16,7 +16,19 @@
 #   - the binding table over the system's loader and GDI: entries by library
 #     and entry name with the system's types (__stdcall on 32-bit), drawing
 #     into a surface over a DIB section, the errors of a missing library or
-#     entry, both converters called through it (tests/windows/binding_check).
+#     entry, both converters called through it (tests/windows/binding_check);
+#   - the save's file helpers: a private folder with an access list of its
+#     owner alone, held against renaming and removal, emptied and removed;
+#     new files made exclusively; the system's code page
+#     (tests/windows/files_check);
+#   - the component itself over the system's GDI: ctlKanvo's members called
+#     directly give the same results, pixels and files (JPEG, GIF, PNG) as
+#     the same sequence on Linux, and its text is drawn inside its measured
+#     box; every case of the graphics reference set, replayed through the
+#     members, gives the Linux pixels (cases without text) and text extents;
+#     the cases the set keeps out (tall curves, drawn with rows missing by the
+#     engine that made the references) are counted, not compared
+#     (tests/windows/component_check, built for both).
 # Needs the Linux build in build/ (scripts/setup.sh) and the Windows set-up
 # (scripts/setup-windows.sh, which this runs). Exit status 0 when all holds.
 set -euo pipefail
@@ -28,7 +40,7 @@ unset DISPLAY
 status=0
 corpus=../shared/corpus
 
-cmake --build --preset default -j"$jobs" --target corpus_run >/dev/null
+cmake --build --preset default -j"$jobs" --target corpus_run component_check >/dev/null
 
 # The corpus's BMP and GIF files, in a fixed order, each through the converter,
 # and the BMP files through the GIF writer too.
@@ -50,8 +62,10 @@ fi
 echo "jpeg samples/sample.bmp" >>"$work/list"
 echo "gif samples/sample.bmp" >>"$work/list"
 echo "load samples/sample.bmp" >>"$work/list"
-mkdir -p "$work/linux"
+mkdir -p "$work/linux" "$work/component-linux"
 build/bin/corpus_run "$work/list" "$work/linux" >"$work/linux.out" 2>"$work/linux.err"
+build/bin/component_check "$work/component-linux" samples/sample.bmp tests/golden/gdi >"$work/component-linux.out" \
+    2>"$work/component-linux.err" || status=1
 files=$(wc -l <"$work/list")
 
 for preset in win64 win32; do
@@ -81,6 +95,15 @@ for preset in win64 win32; do
         WINEARCH=$wineArch wineboot -i >/dev/null 2>&1
         wineserver -w # the new prefix is written when its server ends
     fi
+    # The faces that the reference set's machine gave the text cases
+    # (fontconfig's picks among Debian's Liberation and DejaVu fonts, which
+    # the Linux stand-in takes too), so that text measures as on Linux.
+    if ! grep -qF '"Times New Roman"="Liberation Serif"' "$WINEPREFIX/user.reg"; then
+        for face in "Times New Roman=Liberation Serif" "Courier New=Liberation Mono" "Verdana=DejaVu Sans"; do
+            wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${face%%=*}" /d "${face#*=}" /f >/dev/null
+        done
+        wineserver -w
+    fi
     # One server for the stage's programs (an already running one serves too).
     wineserver -p 2>/dev/null || true
     mkdir -p "$work/$preset"
@@ -103,7 +126,7 @@ for preset in win64 win32; do
     # Kanvo.dll's resources as the system reads them, and the binding table
     # over the system's loader and GDI (tests/windows/typelib_check.cpp,
     # binding_check.cpp).
-    for check in typelib_check binding_check; do
+    for check in typelib_check binding_check files_check; do
         if wine "$bin/$check.exe" "$work/$preset" >"$work/$preset.$check" 2>&1; then
             echo "$preset: $(tr -d '\r' <"$work/$preset.$check" | tail -n 1)"
         else
@@ -111,6 +134,25 @@ for preset in win64 win32; do
             status=1
         fi
     done
+    # The component: the same lines and files as the Linux run.
+    mkdir -p "$work/component-$preset"
+    # Its standard error holds the converter's messages, which corpus_run compares.
+    wine "$bin/component_check.exe" "$work/component-$preset" samples/sample.bmp tests/golden/gdi \
+        2>"$work/component-$preset.err" | tr -d '\r' >"$work/component-$preset.out" || status=1
+    if diff -u "$work/component-linux.out" "$work/component-$preset.out" >"$work/component-$preset.diff" &&
+        diff -rq -x keptout "$work/component-linux" "$work/component-$preset" >>"$work/component-$preset.diff"; then
+        compared=$(find "$work/component-$preset" -path '*/keptout' -prune -o -type f -print | wc -l)
+        kept=$(find "$work/component-$preset/keptout" -type f | wc -l)
+        apart=$(diff -rq "$work/component-linux/keptout" "$work/component-$preset/keptout" | wc -l || true)
+        measured=$(grep -c '^extents ' "$work/component-$preset.out" || true)
+        echo "$preset: $(tail -n 1 "$work/component-$preset.out"), $compared files and $measured cases' text" \
+            "extents as on Linux;" \
+            "$apart of the $kept kept-out reference cases drawn otherwise by the system"
+    else
+        echo "$preset: the component differs from Linux:"
+        head -n 40 "$work/component-$preset.diff"
+        status=1
+    fi
     wineserver -k || true
 done
 exit "$status"

@@ -21,6 +21,12 @@
  * resolves through the descriptor, or the folder's own name where /proc is
  * not mounted.
  *
+ * On Windows (platform/windows/private_folder.cpp) the folder is made with
+ * an access list of its owner alone and held open without sharing its
+ * deletion, so no one can rename or remove it while the save runs; files
+ * inside are reached by their names in it, and pathOf() is such a name.
+ * There the files are always on disk.
+ *
  * The folder goes with everything in it when the object goes, or at remove().
  * Every call returns 0 or an errno value; none throws.
  */
@@ -58,21 +64,27 @@ public:
     void remove();
 
     bool inMemory() const { return inMemory_; }
+#ifndef _WIN32
     // The folder on disk: its descriptor and name (-1 and empty in memory).
     int descriptor() const { return fd_; }
+#endif
     const std::string& path() const { return path_; }
 
 private:
+#ifdef _WIN32
+    void* handle_ = nullptr; // the system's HANDLE of the folder, null when none
+#else
     struct MemoryFile {
         std::string leaf;
         int fd;
     };
 
     int fd_ = -1;
-    std::string path_;
     bool throughProc_ = false;
-    bool inMemory_ = false;
     std::vector<MemoryFile> memoryFiles_;
+#endif
+    std::string path_;
+    bool inMemory_ = false;
 };
 
 } // namespace files
