@@ -17,6 +17,18 @@
 #     and entry name with the system's types (__stdcall on 32-bit), drawing
 #     into a surface over a DIB section, the errors of a missing library or
 #     entry, both converters called through it (tests/windows/binding_check);
+#   - the save's file helpers: a private folder with an access list of its
+#     owner alone, held against renaming and removal, emptied and removed;
+#     new files made exclusively; the system's code page
+#     (tests/windows/files_check);
+#   - the component itself over the system's GDI: ctlKanvo's members called
+#     directly give the same results, pixels and files (JPEG, GIF, PNG) as
+#     the same sequence on Linux, and its text is drawn inside its measured
+#     box; every picture case of the graphics reference set without text,
+#     replayed through the members, gives the Linux pixels; the cases the set
+#     keeps out (tall curves, drawn with rows missing by the engine that made
+#     the references) are counted, not compared (tests/windows/component_check,
+#     built for both);
 #   - Kanvo.dll loaded by a program: its entry points, the class object, the
 #     dual interface's table called directly and by the system's
 #     ITypeInfo::Invoke with the system's calling convention, the two views
@@ -38,7 +50,7 @@ unset DISPLAY
 status=0
 corpus=../shared/corpus
 
-cmake --build --preset default -j"$jobs" --target corpus_run >/dev/null
+cmake --build --preset default -j"$jobs" --target corpus_run component_check >/dev/null
 
 # The corpus's BMP and GIF files, in a fixed order, each through the converter,
 # and the BMP files through the GIF writer too.
@@ -60,8 +72,10 @@ fi
 echo "jpeg samples/sample.bmp" >>"$work/list"
 echo "gif samples/sample.bmp" >>"$work/list"
 echo "load samples/sample.bmp" >>"$work/list"
-mkdir -p "$work/linux"
+mkdir -p "$work/linux" "$work/component-linux"
 build/bin/corpus_run "$work/list" "$work/linux" >"$work/linux.out" 2>"$work/linux.err"
+build/bin/component_check "$work/component-linux" samples/sample.bmp tests/golden/gdi >"$work/component-linux.out" \
+    2>"$work/component-linux.err" || status=1
 files=$(wc -l <"$work/list")
 
 for preset in win64 win32; do
@@ -111,10 +125,10 @@ for preset in win64 win32; do
         status=1
     fi
     # Kanvo.dll's resources as the system reads them, the binding table
-    # over the system's loader and GDI, and Kanvo.dll loaded by a program
-    # (tests/windows/typelib_check.cpp, binding_check.cpp,
-    # server_abi_check.cpp).
-    for check in typelib_check binding_check server_abi_check; do
+    # over the system's loader and GDI, the save's file helpers, and
+    # Kanvo.dll loaded by a program (tests/windows/typelib_check.cpp,
+    # binding_check.cpp, files_check.cpp, server_abi_check.cpp).
+    for check in typelib_check binding_check files_check server_abi_check; do
         if wine "$bin/$check.exe" "$work/$preset" >"$work/$preset.$check" 2>&1; then
             echo "$preset: $(tr -d '\r' <"$work/$preset.$check" | tail -n 1)"
         else
@@ -122,6 +136,23 @@ for preset in win64 win32; do
             status=1
         fi
     done
+    # The component: the same lines and files as the Linux run.
+    mkdir -p "$work/component-$preset"
+    # Its standard error holds the converter's messages, which corpus_run compares.
+    wine "$bin/component_check.exe" "$work/component-$preset" samples/sample.bmp tests/golden/gdi \
+        2>"$work/component-$preset.err" | tr -d '\r' >"$work/component-$preset.out" || status=1
+    if diff -u "$work/component-linux.out" "$work/component-$preset.out" >"$work/component-$preset.diff" &&
+        diff -rq -x keptout "$work/component-linux" "$work/component-$preset" >>"$work/component-$preset.diff"; then
+        compared=$(find "$work/component-$preset" -path '*/keptout' -prune -o -type f -print | wc -l)
+        kept=$(find "$work/component-$preset/keptout" -type f | wc -l)
+        apart=$(diff -rq "$work/component-linux/keptout" "$work/component-$preset/keptout" | wc -l || true)
+        echo "$preset: $(tail -n 1 "$work/component-$preset.out"), $compared files as on Linux;" \
+            "$apart of the $kept kept-out reference cases drawn otherwise by the system"
+    else
+        echo "$preset: the component differs from Linux:"
+        head -n 40 "$work/component-$preset.diff"
+        status=1
+    fi
     # Kanvo.dll registered, driven by the system's script host of its
     # bitness (Wine's launcher would start the 32-bit cscript in a 64-bit
     # prefix, so wine64 starts the 64-bit one), and unregistered. The script

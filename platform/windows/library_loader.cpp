@@ -3,16 +3,19 @@
  * system's LoadLibraryA as the binding table writes it ("gdi32",
  * "KANVjpeg.dll"), with the system's usual search; entries come from
  * GetProcAddress by their plain names, and the last library error is the
- * system's last-error code right after the call.
+ * system's last-error code right after the call. errno is the C runtime's
+ * (msvcrt.dll), which the component and the libraries it loads share.
  */
 #include "platform/loader/library_loader.h"
 
+#include <cerrno>
 #include <string>
 
 namespace loader {
 namespace {
 
 thread_local uint32_t tLastLibraryError = 0;
+thread_local int tLastLibraryErrno = 0;
 
 } // namespace
 
@@ -35,8 +38,19 @@ void* findEntry(const Module& module, std::string_view entryName)
 
 uint32_t lastLibraryError() { return tLastLibraryError; }
 
-void beforeCall(bool) { SetLastError(ERROR_SUCCESS); }
+int lastLibraryErrno() { return tLastLibraryErrno; }
 
-void afterCall(bool) { tLastLibraryError = GetLastError(); }
+void beforeCall(bool)
+{
+    SetLastError(ERROR_SUCCESS);
+    errno = 0;
+}
+
+// GetLastError first: nothing may set it between the call and here.
+void afterCall(bool)
+{
+    tLastLibraryError = GetLastError();
+    tLastLibraryErrno = errno;
+}
 
 } // namespace loader

@@ -5,7 +5,9 @@
  * without sharing deletion, so while the save runs no one can rename or
  * remove the folder, and its name keeps meaning our folder: files inside are
  * made, handed to the converters and removed by plain names in it. At the
- * end the folder is emptied and deleted through that handle.
+ * end the folder is emptied, let go and removed by its name. (The handle
+ * itself has no right to delete: the system's listing of a folder opens it
+ * without sharing deletion, which a handle holding that right would refuse.)
  */
 #include "platform/files/private_folder.h"
 
@@ -33,10 +35,10 @@ std::string folderName(const std::string& around)
     return name;
 }
 
-// The folder held open: listed, deleted at the end, never shared for deletion.
+// The folder held open, never shared for deletion.
 HANDLE holdFolder(const std::string& name)
 {
-    return CreateFileA(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | DELETE,
+    return CreateFileA(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
@@ -121,13 +123,8 @@ void PrivateFolder::remove()
         } while (FindNextFileA(listing, &entry));
         FindClose(listing);
     }
-    // Deleted through the handle: the folder we made goes, whatever its name
-    // means by then; by name only when the system cannot do that.
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    bool deleted = SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition, sizeof disposition);
     CloseHandle(handle_);
-    if (!deleted) RemoveDirectoryA(path_.c_str());
+    RemoveDirectoryA(path_.c_str());
     handle_ = nullptr;
     path_.clear();
 }
