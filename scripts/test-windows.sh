@@ -181,7 +181,8 @@ for preset in win64 win32; do
     pictures=$(winepath -w "$work/$preset")
     serverCheck() {
         local output
-        output=$(cd "$bin" && LC_ALL=C.UTF-8 "$scriptHost" cscript //nologo "$checkScript" "$1" "$wineArch" "$pictures" "Kanvo ☺" 2>&1 | tr -d '\r')
+        output=$(cd "$bin" && LC_ALL=C.UTF-8 "$scriptHost" cscript //nologo "$checkScript" "$1" "$wineArch" \
+                     "$pictures" "Kanvo ☺" 2>&1 | tr -d '\r')
         if echo "$output" | tail -n 1 | grep -Eq '^([0-9]+) of \1 checks passed'; then
             echo "$preset: Kanvo.dll $(echo "$output" | tail -n 1)"
         else
@@ -210,8 +211,8 @@ for preset in win64 win32; do
         echo "$preset: HKEY_CLASSES_ROOT after regsvr32 /u as it was before regsvr32"
     else
         echo "$preset: regsvr32 /u left HKEY_CLASSES_ROOT changed:"
-        diff <(iconv -f UTF-16 -t UTF-8 "$work/$preset.before.reg") <(iconv -f UTF-16 -t UTF-8 "$work/$preset.after.reg") |
-            head -n 20
+        diff <(iconv -f UTF-16 -t UTF-8 "$work/$preset.before.reg") \
+            <(iconv -f UTF-16 -t UTF-8 "$work/$preset.after.reg") | head -n 20
         status=1
     fi
     wineserver -k || true

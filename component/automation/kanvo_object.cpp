@@ -72,7 +72,7 @@ public:
         return getIDsOfNames(members(), names, count, ids);
     }
     HRESULT KANVO_STDCALL Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* excepInfo, UINT* argErr) override
+                                 EXCEPINFO* excepInfo, UINT* argErr) override
     {
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         return invokeMember(*this, members(), id, flags, params, result, excepInfo, argErr);
@@ -102,29 +102,32 @@ public:
         return guarded([&] { return control_.kanvLoadImage(imageName); });
     }
     HRESULT KANVO_STDCALL kanvDrawLine(int16_t* tx1, int16_t* ty1, int16_t* tx2, int16_t* ty2, int16_t* thick,
-                         int32_t* penColor) override
+                                       int32_t* penColor) override
     {
         return guarded([&] { return control_.kanvDrawLine(tx1, ty1, tx2, ty2, thick, penColor); });
     }
-    HRESULT KANVO_STDCALL kanvDrawPie(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3, int16_t* X4,
-                        int16_t* Y4, int32_t* penColor, int32_t* fillColor, int16_t* hollow) override
+    HRESULT KANVO_STDCALL kanvDrawPie(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3,
+                                      int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
+                                      int16_t* hollow) override
     {
         return guarded(
             [&] { return control_.kanvDrawPie(X1, Y1, X2, Y2, X3, Y3, X4, Y4, penColor, fillColor, hollow); });
     }
-    HRESULT KANVO_STDCALL kanvDrawArc(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3, int16_t* X4,
-                        int16_t* Y4, int32_t* penColor, int32_t* fillColor, int16_t* hollow) override
+    HRESULT KANVO_STDCALL kanvDrawArc(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3,
+                                      int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
+                                      int16_t* hollow) override
     {
         return guarded(
             [&] { return control_.kanvDrawArc(X1, Y1, X2, Y2, X3, Y3, X4, Y4, penColor, fillColor, hollow); });
     }
     HRESULT KANVO_STDCALL kanvDrawEllipse(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor,
-                            int32_t* fillColor, int16_t* hollow) override
+                                          int32_t* fillColor, int16_t* hollow) override
     {
         return guarded([&] { return control_.kanvDrawEllipse(X1, Y1, X2, Y2, penColor, fillColor, hollow); });
     }
-    HRESULT KANVO_STDCALL kanvDrawRRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* rWidth, int16_t* rHeight,
-                          int32_t* penColor, int32_t* fillColor, int16_t* hollow) override
+    HRESULT KANVO_STDCALL kanvDrawRRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* rWidth,
+                                        int16_t* rHeight, int32_t* penColor, int32_t* fillColor,
+                                        int16_t* hollow) override
     {
         return guarded(
             [&] { return control_.kanvDrawRRect(X1, Y1, X2, Y2, rWidth, rHeight, penColor, fillColor, hollow); });
@@ -133,27 +136,30 @@ public:
     {
         return guarded([&] { return control_.kanvFloodFill(X1, Y1, fillColor, replaceColor); });
     }
-    HRESULT KANVO_STDCALL kanvDrawRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor, int32_t* fillColor,
-                         int16_t* hollow) override
+    HRESULT KANVO_STDCALL kanvDrawRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor,
+                                       int32_t* fillColor, int16_t* hollow) override
     {
         return guarded([&] { return control_.kanvDrawRect(X1, Y1, X2, Y2, penColor, fillColor, hollow); });
     }
-    HRESULT KANVO_STDCALL kanvTextHeight(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
-                           int16_t* strikeout, int32_t* params, int32_t* result) override
+    HRESULT KANVO_STDCALL kanvTextHeight(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
+                                         int16_t* underline, int16_t* strikeout, int32_t* params,
+                                         int32_t* result) override
     {
         return guarded([&] {
             return control_.kanvTextHeight(outStr, outFont, outSize, italic, underline, strikeout, params, result);
         });
     }
-    HRESULT KANVO_STDCALL kanvTextWidth(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
-                          int16_t* strikeout, int32_t* params, int32_t* result) override
+    HRESULT KANVO_STDCALL kanvTextWidth(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
+                                        int16_t* underline, int16_t* strikeout, int32_t* params,
+                                        int32_t* result) override
     {
         return guarded([&] {
             return control_.kanvTextWidth(outStr, outFont, outSize, italic, underline, strikeout, params, result);
         });
     }
-    HRESULT KANVO_STDCALL kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
-                         int16_t* strikeout, int16_t* tx, int16_t* ty, int32_t* params) override
+    HRESULT KANVO_STDCALL kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
+                                       int16_t* underline, int16_t* strikeout, int16_t* tx, int16_t* ty,
+                                       int32_t* params) override
     {
         return guarded([&] {
             return control_.kanvDrawText(outStr, outFont, outSize, italic, underline, strikeout, tx, ty, params);

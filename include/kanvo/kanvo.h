@@ -577,23 +577,27 @@ struct _ctlKanvo : IDispatch {
     virtual HRESULT KANVO_STDCALL kanvLoadImage(BSTR* imageName) = 0;
     virtual HRESULT KANVO_STDCALL kanvDrawLine(int16_t* tx1, int16_t* ty1, int16_t* tx2, int16_t* ty2, int16_t* thick,
                                                int32_t* penColor) = 0;
-    virtual HRESULT KANVO_STDCALL kanvDrawPie(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3,
-                                              int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
-                                              int16_t* hollow) = 0;
-    virtual HRESULT KANVO_STDCALL kanvDrawArc(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3,
-                                              int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
-                                              int16_t* hollow) = 0;
+    virtual HRESULT KANVO_STDCALL kanvDrawPie(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3,
+                                              int16_t* Y3, int16_t* X4, int16_t* Y4, int32_t* penColor,
+                                              int32_t* fillColor, int16_t* hollow) = 0;
+    virtual HRESULT KANVO_STDCALL kanvDrawArc(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3,
+                                              int16_t* Y3, int16_t* X4, int16_t* Y4, int32_t* penColor,
+                                              int32_t* fillColor, int16_t* hollow) = 0;
     virtual HRESULT KANVO_STDCALL kanvDrawEllipse(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor,
                                                   int32_t* fillColor, int16_t* hollow) = 0;
     virtual HRESULT KANVO_STDCALL kanvDrawRRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* rWidth,
-                                                int16_t* rHeight, int32_t* penColor, int32_t* fillColor, int16_t* hollow) = 0;
-    virtual HRESULT KANVO_STDCALL kanvFloodFill(int16_t* X1, int16_t* Y1, int32_t* fillColor, int32_t* replaceColor) = 0;
+                                                int16_t* rHeight, int32_t* penColor, int32_t* fillColor,
+                                                int16_t* hollow) = 0;
+    virtual HRESULT KANVO_STDCALL kanvFloodFill(int16_t* X1, int16_t* Y1, int32_t* fillColor,
+                                                int32_t* replaceColor) = 0;
     virtual HRESULT KANVO_STDCALL kanvDrawRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor,
                                                int32_t* fillColor, int16_t* hollow) = 0;
     virtual HRESULT KANVO_STDCALL kanvTextHeight(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
-                                                 int16_t* underline, int16_t* strikeout, int32_t* params, int32_t* result) = 0;
+                                                 int16_t* underline, int16_t* strikeout, int32_t* params,
+                                                 int32_t* result) = 0;
     virtual HRESULT KANVO_STDCALL kanvTextWidth(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
-                                                int16_t* underline, int16_t* strikeout, int32_t* params, int32_t* result) = 0;
+                                                int16_t* underline, int16_t* strikeout, int32_t* params,
+                                                int32_t* result) = 0;
     virtual HRESULT KANVO_STDCALL kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
                                                int16_t* underline, int16_t* strikeout, int16_t* tx, int16_t* ty,
                                                int32_t* params) = 0;
@@ -632,7 +636,8 @@ typedef struct _ctlKanvoVtbl {
     ULONG (KANVO_STDCALL* Release)(_ctlKanvo* self);
     HRESULT (KANVO_STDCALL* GetTypeInfoCount)(_ctlKanvo* self, UINT* count);
     HRESULT (KANVO_STDCALL* GetTypeInfo)(_ctlKanvo* self, UINT index, LCID lcid, ITypeInfo** typeInfo);
-    HRESULT (KANVO_STDCALL* GetIDsOfNames)(_ctlKanvo* self, REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids);
+    HRESULT (KANVO_STDCALL* GetIDsOfNames)(_ctlKanvo* self, REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                           DISPID* ids);
     HRESULT (KANVO_STDCALL* Invoke)(_ctlKanvo* self, DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
                                     VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
     HRESULT (KANVO_STDCALL* get_scratchPath)(_ctlKanvo* self, BSTR* result);
@@ -641,26 +646,30 @@ typedef struct _ctlKanvoVtbl {
     HRESULT (KANVO_STDCALL* kanvLoadImage)(_ctlKanvo* self, BSTR* imageName);
     HRESULT (KANVO_STDCALL* kanvDrawLine)(_ctlKanvo* self, int16_t* tx1, int16_t* ty1, int16_t* tx2, int16_t* ty2,
                                           int16_t* thick, int32_t* penColor);
-    HRESULT (KANVO_STDCALL* kanvDrawPie)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3,
-                                         int16_t* Y3, int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
-                                         int16_t* hollow);
-    HRESULT (KANVO_STDCALL* kanvDrawArc)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3,
-                                         int16_t* Y3, int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
-                                         int16_t* hollow);
+    HRESULT (KANVO_STDCALL* kanvDrawPie)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2,
+                                         int16_t* X3, int16_t* Y3, int16_t* X4, int16_t* Y4, int32_t* penColor,
+                                         int32_t* fillColor, int16_t* hollow);
+    HRESULT (KANVO_STDCALL* kanvDrawArc)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2,
+                                         int16_t* X3, int16_t* Y3, int16_t* X4, int16_t* Y4, int32_t* penColor,
+                                         int32_t* fillColor, int16_t* hollow);
     HRESULT (KANVO_STDCALL* kanvDrawEllipse)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2,
                                              int32_t* penColor, int32_t* fillColor, int16_t* hollow);
     HRESULT (KANVO_STDCALL* kanvDrawRRect)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2,
                                            int16_t* rWidth, int16_t* rHeight, int32_t* penColor, int32_t* fillColor,
                                            int16_t* hollow);
-    HRESULT (KANVO_STDCALL* kanvFloodFill)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int32_t* fillColor, int32_t* replaceColor);
+    HRESULT (KANVO_STDCALL* kanvFloodFill)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int32_t* fillColor,
+                                           int32_t* replaceColor);
     HRESULT (KANVO_STDCALL* kanvDrawRect)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2,
                                           int32_t* penColor, int32_t* fillColor, int16_t* hollow);
-    HRESULT (KANVO_STDCALL* kanvTextHeight)(_ctlKanvo* self, BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
-                                            int16_t* underline, int16_t* strikeout, int32_t* params, int32_t* result);
-    HRESULT (KANVO_STDCALL* kanvTextWidth)(_ctlKanvo* self, BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
-                                           int16_t* underline, int16_t* strikeout, int32_t* params, int32_t* result);
-    HRESULT (KANVO_STDCALL* kanvDrawText)(_ctlKanvo* self, BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
-                                          int16_t* underline, int16_t* strikeout, int16_t* tx, int16_t* ty, int32_t* params);
+    HRESULT (KANVO_STDCALL* kanvTextHeight)(_ctlKanvo* self, BSTR* outStr, BSTR* outFont, int16_t* outSize,
+                                            int16_t* italic, int16_t* underline, int16_t* strikeout, int32_t* params,
+                                            int32_t* result);
+    HRESULT (KANVO_STDCALL* kanvTextWidth)(_ctlKanvo* self, BSTR* outStr, BSTR* outFont, int16_t* outSize,
+                                           int16_t* italic, int16_t* underline, int16_t* strikeout, int32_t* params,
+                                           int32_t* result);
+    HRESULT (KANVO_STDCALL* kanvDrawText)(_ctlKanvo* self, BSTR* outStr, BSTR* outFont, int16_t* outSize,
+                                          int16_t* italic, int16_t* underline, int16_t* strikeout, int16_t* tx,
+                                          int16_t* ty, int32_t* params);
     HRESULT (KANVO_STDCALL* kanvSaveImage)(_ctlKanvo* self, BSTR* imageName);
     HRESULT (KANVO_STDCALL* kanvCopyBMP)(_ctlKanvo* self, BSTR* inName, BSTR* outName);
     HRESULT (KANVO_STDCALL* kanvClearBuffer)(_ctlKanvo* self);

@@ -55,7 +55,8 @@ std::string systemMessage(const char* what, const std::wstring& key, long code)
 bool setValue(const std::wstring& key, const wchar_t* name, const std::wstring& text, std::string& error)
 {
     HKEY handle = nullptr;
-    LONG code = RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr);
+    LONG code =
+        RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr);
     if (code == ERROR_SUCCESS) {
         code = RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                               static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
