@@ -231,6 +231,7 @@ void text()
     if (SUCCEEDED(hr)) hr = c.object.kanvDrawText(words.address(), face.address(), &size, &no, &no, &no, &x, &y, &params);
     say("text " + code(hr));
     check(width > 20 && width < 240 - x && height >= size && height < 80 - y, "a measured box that fits the picture");
+    // \u00e9 is in the code page: Windows-1252 on Linux, and Wine's.
     check(words.utf8() == "Kanvo \xc3\xa9t\xc3\xa9 123", "the text comes back through the code page unchanged");
     int32_t w, h;
     std::vector<uint32_t> all = c.pixels(&w, &h);
@@ -255,7 +256,7 @@ void errors(const std::string& sample)
     c.load(sample);
     say("no folder " + c.save("no such folder/x.jpg"));
     // Wider than a JPEG can be: the converter refuses it and says why in
-    // errno, which a GIF writer failure shares.
+    // errno (EINVAL), which the save logs as error 481 on both platforms.
     Canvas wide;
     wide.blank(70000, 2, 0x00FF00);
     say("too wide " + wide.save("wide.jpg"));
