@@ -28,7 +28,18 @@
 #     members, gives the Linux pixels (cases without text) and text extents;
 #     the cases the set keeps out (tall curves, drawn with rows missing by the
 #     engine that made the references) are counted, not compared
-#     (tests/windows/component_check, built for both).
+#     (tests/windows/component_check, built for both);
+#   - Kanvo.dll loaded by a program: its entry points, the class object, the
+#     dual interface's table called directly and by the system's
+#     ITypeInfo::Invoke with the system's calling convention, the two views
+#     of its type information, and the system's Invoke refusing a script's
+#     variable for a BSTR* where Kanvo's takes it
+#     (tests/windows/server_abi_check);
+#   - Kanvo.dll as an in-process server: regsvr32 registers it (the class's
+#     keys, the programmatic name, the type library), the system's script
+#     host creates it by name and calls its members, regsvr32 /u takes all of
+#     it out again, leaving HKEY_CLASSES_ROOT byte for byte as it was, and
+#     creation fails with 429 (tests/windows/server_check.vbs).
 # Needs the Linux build in build/ (scripts/setup.sh) and the Windows set-up
 # (scripts/setup-windows.sh, which this runs). Exit status 0 when all holds.
 set -euo pipefail
@@ -78,7 +89,7 @@ for preset in win64 win32; do
     cmake --build --preset "$preset" -j"$jobs" >/dev/null
     bin=build-$preset/bin
 
-    for dll in converter/KANVjpeg.def gifwriter/GIFwrite.def; do
+    for dll in converter/KANVjpeg.def gifwriter/GIFwrite.def component/Kanvo.def; do
         library=$bin/$(awk '$1 == "LIBRARY" { print $2 }' "$dll")
         cmake -DOBJDUMP="$triplet-objdump" -DLIBRARY="$library" -DLIST="$dll" \
             -P tests/support/check_exports.cmake || status=1
@@ -123,10 +134,11 @@ for preset in win64 win32; do
         head -n 40 "$work/$preset.diff"
         status=1
     fi
-    # Kanvo.dll's resources as the system reads them, and the binding table
-    # over the system's loader and GDI (tests/windows/typelib_check.cpp,
-    # binding_check.cpp).
-    for check in typelib_check binding_check files_check; do
+    # Kanvo.dll's resources as the system reads them, the binding table
+    # over the system's loader and GDI, the save's file helpers, and
+    # Kanvo.dll loaded by a program (tests/windows/typelib_check.cpp,
+    # binding_check.cpp, files_check.cpp, server_abi_check.cpp).
+    for check in typelib_check binding_check files_check server_abi_check; do
         if wine "$bin/$check.exe" "$work/$preset" >"$work/$preset.$check" 2>&1; then
             echo "$preset: $(tr -d '\r' <"$work/$preset.$check" | tail -n 1)"
         else
@@ -151,6 +163,56 @@ for preset in win64 win32; do
     else
         echo "$preset: the component differs from Linux:"
         head -n 40 "$work/component-$preset.diff"
+        status=1
+    fi
+    # Kanvo.dll registered, driven by the system's script host of its
+    # bitness (Wine's launcher would start the 32-bit cscript in a 64-bit
+    # prefix, so wine64 starts the 64-bit one), and unregistered. The script
+    # runs in bin/, where the DLL finds the converters by the system's search.
+    # The last argument is text that Windows-1252 cannot hold, which Wine
+    # reads from the command line as UTF-8 (LC_ALL). A script that stops on
+    # an error says nothing under Wine: only its last line, the count of
+    # checks passed, shows it ran to the end.
+    case $preset in
+        win64) scriptHost=/usr/lib/wine/wine64 ;;
+        win32) scriptHost=wine ;;
+    esac
+    checkScript=$(winepath -w tests/windows/server_check.vbs)
+    pictures=$(winepath -w "$work/$preset")
+    serverCheck() {
+        local output
+        output=$(cd "$bin" && LC_ALL=C.UTF-8 "$scriptHost" cscript //nologo "$checkScript" "$1" "$wineArch" \
+                     "$pictures" "Kanvo ☺" 2>&1 | tr -d '\r')
+        if echo "$output" | tail -n 1 | grep -Eq '^([0-9]+) of \1 checks passed'; then
+            echo "$preset: Kanvo.dll $(echo "$output" | tail -n 1)"
+        else
+            echo "$output" | sed "s/^/$preset: /"
+            echo "$preset: Kanvo.dll: server_check.vbs ($1) did not pass"
+            status=1
+        fi
+    }
+    # HKEY_CLASSES_ROOT as the script host's bitness sees it, before the
+    # registration and after the unregistration: the same, byte for byte.
+    "$scriptHost" reg export HKCR "$(winepath -w "$work/$preset.before.reg")" /y >/dev/null
+    if (cd "$bin" && wine regsvr32 /s Kanvo.dll); then
+        serverCheck registered
+    else
+        echo "$preset: regsvr32 Kanvo.dll failed"
+        status=1
+    fi
+    if (cd "$bin" && wine regsvr32 /u /s Kanvo.dll); then
+        serverCheck unregistered
+    else
+        echo "$preset: regsvr32 /u Kanvo.dll failed"
+        status=1
+    fi
+    "$scriptHost" reg export HKCR "$(winepath -w "$work/$preset.after.reg")" /y >/dev/null
+    if cmp -s "$work/$preset.before.reg" "$work/$preset.after.reg"; then
+        echo "$preset: HKEY_CLASSES_ROOT after regsvr32 /u as it was before regsvr32"
+    else
+        echo "$preset: regsvr32 /u left HKEY_CLASSES_ROOT changed:"
+        diff <(iconv -f UTF-16 -t UTF-8 "$work/$preset.before.reg") \
+            <(iconv -f UTF-16 -t UTF-8 "$work/$preset.after.reg") | head -n 20
         status=1
     fi
     wineserver -k || true
