@@ -16,7 +16,10 @@
 #   - the binding table over the system's loader and GDI: entries by library
 #     and entry name with the system's types (__stdcall on 32-bit), drawing
 #     into a surface over a DIB section, the errors of a missing library or
-#     entry, both converters called through it (tests/windows/binding_check).
+#     entry, both converters called through it (tests/windows/binding_check);
+#   - Kanvo.dll registered by regsvr32 and driven by cscript: the comparison
+#     pages (tests/windows/pages) and the examples give the same results and
+#     pictures as with our own host on Linux (scripts/windows-pages.sh).
 # Needs the Linux build in build/ (scripts/setup.sh) and the Windows set-up
 # (scripts/setup-windows.sh, which this runs). Exit status 0 when all holds.
 set -euo pipefail
@@ -28,7 +31,7 @@ unset DISPLAY
 status=0
 corpus=../shared/corpus
 
-cmake --build --preset default -j"$jobs" --target corpus_run >/dev/null
+cmake --build --preset default -j"$jobs" --target corpus_run kanvo_host kanvo KANVjpeg GIFwrite >/dev/null
 
 # The corpus's BMP and GIF files, in a fixed order, each through the converter,
 # and the BMP files through the GIF writer too.
@@ -53,6 +56,8 @@ echo "load samples/sample.bmp" >>"$work/list"
 mkdir -p "$work/linux"
 build/bin/corpus_run "$work/list" "$work/linux" >"$work/linux.out" 2>"$work/linux.err"
 files=$(wc -l <"$work/list")
+# The comparison pages on Linux, by our own host: what Windows must give.
+KANVO_REGISTRY=$work/registry bash scripts/windows-pages.sh linux "$work/pages" || status=1
 
 for preset in win64 win32; do
     case $preset in
@@ -111,6 +116,14 @@ for preset in win64 win32; do
             status=1
         fi
     done
+    # The pages under cscript with Kanvo.dll registered; until the library is
+    # built, only whether they parse there.
+    if [ -f "$bin/Kanvo.dll" ]; then
+        bash scripts/windows-pages.sh "$preset" "$work/pages" || status=1
+    else
+        echo "$preset: Kanvo.dll not built: the pages only checked for parsing under cscript"
+        bash scripts/windows-pages.sh syntax "$work/pages" | sed "s/^syntax:/$preset:/" || status=1
+    fi
     wineserver -k || true
 done
 exit "$status"

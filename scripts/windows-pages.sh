@@ -40,7 +40,7 @@ makeSite() {
     for page in examples/*.asp examples/*.vbs; do
         name=example-$(basename "${page%.*}").vbs
         "$python" tests/windows/asp_to_vbs.py "$page" "$site/$name.body"
-        cat "$pages/host.vbs" "$site/$name.body" >"$site/$name"
+        { cat "$pages/host.vbs" "$site/$name.body"; echo 'Say "done"'; } >"$site/$name"
         rm "$site/$name.body"
     done
 }
@@ -85,9 +85,17 @@ syntax)
     site=$work/$preset
     dll=build-$preset/bin/Kanvo.dll
     makeSite "$site"
-    wine regsvr32 /s "$(windowsPath "$dll")"
+    if ! wine regsvr32 /s "$(windowsPath "$dll")"; then
+        echo "$preset: regsvr32 did not register $dll"
+        exit 1
+    fi
     runCscript "$site"
-    wine regsvr32 /s /u "$(windowsPath "$dll")"
-    "$python" tests/windows/compare_pages.py build/bin/corpus_run "$work/linux" "$site" "$preset"
+    status=0
+    if ! wine regsvr32 /s /u "$(windowsPath "$dll")"; then
+        echo "$preset: regsvr32 /u did not unregister $dll"
+        status=1
+    fi
+    "$python" tests/windows/compare_pages.py build/bin/corpus_run "$work/linux" "$site" "$preset" || status=1
+    exit $status
     ;;
 esac
