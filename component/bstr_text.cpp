@@ -9,7 +9,7 @@ namespace kanvo {
 
 BSTR newBstr(std::u16string_view text)
 {
-    BSTR made = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    BSTR made = SysAllocStringLen(oleChars(text), static_cast<UINT>(text.size()));
     if (!made) throw std::bad_alloc();
     return made;
 }

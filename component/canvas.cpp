@@ -46,7 +46,7 @@ void ctlKanvo::State::deleteMemoryDC()
     callEntry(gdi32::DeleteDC, dc);
 }
 
-// The name is opened in its UTF-8 form, as this system names files. A new
+// The name is opened in the system's file-name encoding (bstr_text.h). A new
 // memory context replaces the earlier one; nothing is selected into it yet.
 HRESULT ctlKanvo::kanvLoadImage(BSTR* imageName)
 {
@@ -56,7 +56,7 @@ HRESULT ctlKanvo::kanvLoadImage(BSTR* imageName)
         // A NUL inside the name would cut it short and open another file.
         if (name.find(u'\0') != std::u16string_view::npos) return raiseError(KANVO_E_FILENOTFOUND, u"File not found");
         HRESULT failure = S_OK;
-        kanvo::PictureRef loaded = kanvo::loadPicture(kanvo::toUtf8(name), &failure);
+        kanvo::PictureRef loaded = kanvo::loadPicture(kanvo::toFileName(name), &failure);
         if (!loaded) return failure;
         state_->takePicture(loaded);
         return S_OK;

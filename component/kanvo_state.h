@@ -3,7 +3,8 @@
  * and the two steps every drawing and text method begins with: the
  * loaded-image guard and selectSurface.
  *
- * Handles are the platform's 32-bit values; 0 is "none". memoryDC is 0 when
+ * Handles keep the platform's own handle types (32-bit values on Linux,
+ * pointers on Windows), never an integer that holds one; 0 is "none". memoryDC is 0 when
  * no context is live (new object, after kanvClearBuffer or kanvCopyBMP).
  *
  * The fields after names belong to _ctlKanvo2's properties. fontWeight and

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <deque>
 #include <mutex>
-#include <unistd.h>
 
 #include "component/name_generator.h"
+#include "platform/files/file_names.h"
 
 namespace kanvo {
 namespace {
@@ -37,7 +37,7 @@ void NameGenerator::reseedFromClock()
     uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     uint64_t counter = seedCounter.fetch_add(1, std::memory_order_relaxed);
     std::seed_seq seed{static_cast<uint32_t>(now), static_cast<uint32_t>(now >> 32), static_cast<uint32_t>(counter),
-                       static_cast<uint32_t>(getpid())};
+                       files::processId()};
     engine_.seed(seed);
 }
 

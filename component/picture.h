@@ -35,7 +35,7 @@ private:
 
 using PictureRef = std::shared_ptr<Picture>;
 
-// Loads an image file (name as UTF-8). On failure returns null with the
+// Loads an image file (name in the system's file-name encoding). On failure returns null with the
 // automation error raised in *failure: "File not found" (0x800A0035) for a
 // file that cannot be opened, "Invalid picture" (0x800A01E1) for one that
 // cannot be decoded. Binding failures throw as usual.

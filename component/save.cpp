@@ -9,7 +9,7 @@
  * into its file, published whole or not at all (save_png.h).
  *
  * File names cross to the converter and the GIF writer as 8-bit text in the
- * system's file-name encoding, UTF-8 (the form kanvLoadImage opens too).
+ * system's file-name encoding (bstr_text.h), the form kanvLoadImage opens too.
  *
  * Others may be able to write the output's folder (a shared upload folder),
  * so nothing is opened there by a name they could swap:
@@ -25,17 +25,15 @@
  *
  * A failure from the name's extension to the deletion is not the caller's:
  * it goes to a two-line error log (the error's number, then the last
- * library error) in KANVO_ERROR_DIR (else TMPDIR, else /tmp), read at each
- * save. The log is a new file, created exclusively (never an existing file,
- * a link or a FIFO; a taken name makes us draw again), readable by its owner
- * only. Only a log that cannot be written fails the method. The platform
+ * library error) in KANVO_ERROR_DIR (else the temporary folder: TMPDIR,
+ * else /tmp; on Windows the system's), read at each save. The log is a new
+ * file, created exclusively (never an existing file, a link or a FIFO; a
+ * taken name makes us draw again), readable by its owner only. Only a log that cannot be written fails the method. The platform
  * has no beep, so a failure makes no sound.
  */
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "component/bstr_text.h"
 #include "component/kanvo_state.h"
@@ -45,6 +43,7 @@
 #include "component/save_png.h"
 #include "platform/files/atomic_output.h"
 #include "platform/files/descriptor.h"
+#include "platform/files/file_names.h"
 #include "platform/files/private_folder.h"
 #include "platform/picture/picture_file.h"
 
@@ -54,14 +53,11 @@ namespace kanvo {
 
 int32_t saveErrorOf(int error)
 {
+    if (files::meansDiskFull(error)) return kSaveDiskFull;
     switch (error) {
     case ENOENT:
     case ENOTDIR:
         return kSavePathNotFound;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return kSaveDiskFull;
     case ENOMEM:
         return kSaveOutOfMemory;
     case ENAMETOOLONG:
@@ -197,9 +193,9 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
         // A NUL would cut the names short and make, convert and delete
         // other files than the ones named.
         if (name.find(u'\0') != std::u16string_view::npos) return kSaveBadFileName;
-        // The converters take file names as the system spells them: UTF-8,
+        // The converters take file names as the system spells them,
         // the same form kanvLoadImage opens.
-        std::string output = toUtf8(name);
+        std::string output = toFileName(name);
         if (format == SaveFormat::png) return savePng(*picture, output);
         if (int refused = files::checkReplaceable(output.c_str())) return saveErrorOf(refused);
         files::PrivateFolder folder;
@@ -210,7 +206,7 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
         if (int failed = folder.createFile(temporary, &fd)) return saveErrorOf(failed);
         if (!writeTemporary(fd, *picture, &error)) return error;
         error = convert(format, s.jpegQuality, folder.pathOf(temporary), &output);
-        replaceBstr(imageName, fromUtf8(output));
+        replaceBstr(imageName, fromFileName(output));
         if (error) return error;
         if (int failed = folder.removeFile(temporary)) return failed == ENOENT ? kSaveFileNotFound : kSavePathFileAccess;
         return 0;
@@ -224,13 +220,11 @@ int32_t saveSteps(ctlKanvo::State& s, BSTR* imageName)
     }
 }
 
+// With its final separator.
 std::string errorLogDirectory()
 {
-    for (const char* setting : {"KANVO_ERROR_DIR", "TMPDIR"}) {
-        const char* value = std::getenv(setting);
-        if (value && *value) return value;
-    }
-    return "/tmp";
+    const char* value = std::getenv("KANVO_ERROR_DIR");
+    return value && *value ? files::asFolder(value) : files::temporaryFolder();
 }
 
 HRESULT raiseFileError(int error)
@@ -249,13 +243,12 @@ HRESULT raiseFileError(int error)
 HRESULT writeErrorLog(ctlKanvo::State& s, int32_t number)
 {
     uint32_t libraryError = loader::lastLibraryError();
-    std::string directory = errorLogDirectory();
-    if (directory.back() != '/') directory += '/';
+    const std::string directory = errorLogDirectory();
     int opened = -1;
     for (int draw = 0; draw < kNameDraws && opened < 0; ++draw) {
         std::string path = directory + "a" + std::to_string(s.names.nextFileNumber()) + ".err";
-        opened = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        if (opened < 0 && errno != EEXIST) return raiseFileError(errno);
+        int failed = files::createNewFile(path.c_str(), &opened);
+        if (failed && failed != EEXIST) return raiseFileError(failed);
     }
     if (opened < 0) return raiseError(runtimeCode(kSaveFileExists), u"File already exists");
     Descriptor fd(opened);

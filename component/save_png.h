@@ -14,7 +14,7 @@
 
 namespace kanvo {
 
-// Writes picture as a 24-bit PNG named path (UTF-8). Returns 0, or the
+// Writes picture as a 24-bit PNG named path (the system's file-name encoding). Returns 0, or the
 // number of the save error that stopped it (save_errors.h).
 int32_t savePng(const Picture& picture, const std::string& path);
 

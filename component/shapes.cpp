@@ -43,19 +43,20 @@ public:
     void useBrush(int16_t hollow, int32_t color)
     {
         ownBrush_ = hollow == 0;
+        // A stock object comes back as a general object handle.
         state_.currentBrush = ownBrush_ ? callEntry(gdi32::CreateSolidBrush, static_cast<COLORREF>(color))
-                                        : callEntry(gdi32::GetStockObject, NULL_BRUSH);
+                                        : static_cast<HBRUSH>(callEntry(gdi32::GetStockObject, NULL_BRUSH));
         brush_ = state_.currentBrush;
         oldBrush_ = callEntry(gdi32::SelectObject, dc_, brush_);
     }
 
     void release()
     {
-        if (HBRUSH brush = std::exchange(brush_, 0)) {
+        if (HBRUSH brush = std::exchange(brush_, HBRUSH{})) {
             callEntry(gdi32::SelectObject, dc_, oldBrush_);
             if (ownBrush_) callEntry(gdi32::DeleteObject, brush);
         }
-        if (HPEN pen = std::exchange(pen_, 0)) {
+        if (HPEN pen = std::exchange(pen_, HPEN{})) {
             callEntry(gdi32::SelectObject, dc_, oldPen_);
             callEntry(gdi32::DeleteObject, pen);
         }

@@ -97,7 +97,7 @@ HRESULT measure(ctlKanvo::State& s, BSTR* outStr, const FontArguments& font, SIZ
 
 // kanvTextWidth and kanvTextHeight: one side of the measured size, 0 when
 // the measurement fails.
-HRESULT measureMember(ctlKanvo::State& s, BSTR* outStr, const FontArguments& font, int32_t SIZE::*side,
+HRESULT measureMember(ctlKanvo::State& s, BSTR* outStr, const FontArguments& font, decltype(SIZE::cx) SIZE::*side,
                       int32_t* result)
 {
     return kanvo::runMethod(s.lock, [&] {

@@ -11,9 +11,15 @@
 
 #include "platform/automation/automation.h"
 
+// oleText copies Kanvo's text as OLECHAR text; oleChars and oleView show
+// the same units as the other type without a copy.
 #ifdef _WIN32
 #include "platform/windows/wide_text.h"
 inline std::wstring oleText(std::u16string_view text) { return systemText(text); }
+inline const OLECHAR* oleChars(std::u16string_view text) { return systemChars(text); }
+inline std::u16string_view oleView(const OLECHAR* text, UINT length) { return kanvoView(text, size_t(length)); }
 #else
 inline std::u16string oleText(std::u16string_view text) { return std::u16string(text); }
+inline const OLECHAR* oleChars(std::u16string_view text) { return text.data(); }
+inline std::u16string_view oleView(const OLECHAR* text, UINT length) { return std::u16string_view(text, length); }
 #endif

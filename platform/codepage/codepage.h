@@ -5,6 +5,10 @@
  * becomes its default character '?'; the five bytes that 1252 leaves
  * undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 controls of the
  * same value, both ways, so they survive a round trip.
+ *
+ * On Windows the code page is the system's own (its ANSI code page, through
+ * WideCharToMultiByte and back, platform/windows/codepage.cpp), the one its
+ * 8-bit calls read; a double-byte code page there can change lengths.
  */
 #ifndef KANVO_PLATFORM_CODEPAGE_H
 #define KANVO_PLATFORM_CODEPAGE_H
@@ -24,6 +28,12 @@ std::string toAnsi(std::u16string_view text);
 
 // One 16-bit unit per byte; every byte has a mapping.
 std::u16string fromAnsi(std::string_view bytes);
+
+// File names as the system's 8-bit file calls take them: UTF-8 on Linux
+// (utf8.h), the code page above on Windows, where the system's ...A calls
+// read names in it.
+std::string toFileName(std::u16string_view text);
+std::u16string fromFileName(std::string_view bytes);
 
 // The Unicode code point of one byte.
 char16_t unicodeOf(uint8_t byte);

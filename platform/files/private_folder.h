@@ -14,6 +14,11 @@
  *
  * The folder goes with everything in it when the object goes, or at remove().
  * Every call returns 0 or an errno value; none throws.
+ *
+ * On Windows (platform/windows/private_folder.cpp) the folder is made with
+ * an access list of its owner alone and held open without sharing its
+ * deletion, so no one can rename or remove it while the save runs; files
+ * inside are reached by their names in it, and pathOf() is such a name.
  */
 #pragma once
 
@@ -40,13 +45,19 @@ public:
     // Removes everything inside, then the folder.
     void remove();
 
+#ifndef _WIN32
     int descriptor() const { return fd_; }
+#endif
     const std::string& path() const { return path_; }
 
 private:
+#ifdef _WIN32
+    void* handle_ = nullptr; // the system's HANDLE of the folder, null when none
+#else
     int fd_ = -1;
-    std::string path_;
     bool throughProc_ = false;
+#endif
+    std::string path_;
 };
 
 } // namespace files
