@@ -30,14 +30,14 @@ public:
     void referenceAdded() { objectCreated(); }
     void referenceDropped(ULONG) { objectDestroyed(); }
 
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override
+    HRESULT KANVO_STDCALL CreateInstance(IUnknown* outer, REFIID riid, void** object) override
     {
         if (!object) return E_POINTER;
         *object = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
         return createKanvoObject(riid, object);
     }
-    HRESULT LockServer(BOOL lock) override
+    HRESULT KANVO_STDCALL LockServer(BOOL lock) override
     {
         lockServer(lock != 0);
         return S_OK;
@@ -50,7 +50,7 @@ KanvoClassFactory classFactory;
 
 } // namespace kanvo
 
-HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
+HRESULT KANVO_STDCALL DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
 {
     if (!object) return E_POINTER;
     *object = nullptr;
@@ -58,7 +58,7 @@ HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
     return kanvo::classFactory.QueryInterface(riid, object);
 }
 
-HRESULT DllCanUnloadNow(void)
+HRESULT KANVO_STDCALL DllCanUnloadNow(void)
 {
     return kanvo::moduleInUse() ? S_FALSE : S_OK;
 }

@@ -28,12 +28,11 @@
 #include <string>
 
 #include "component/automation/member_table.h"
+#include "platform/automation/ole_text.h"
 
 namespace kanvo {
 
 namespace {
-
-std::u16string_view nameOf(const OLECHAR* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 
 const MemberSpec* memberFor(std::span<const MemberSpec> set, DISPID id, WORD flags)
 {
@@ -59,7 +58,8 @@ ArgSlot slotInto(VARIANT& v, VARTYPE vt, bool throughReference)
     }
     switch (vt) {
     case VT_I2: slot.i2 = &v.iVal; break;
-    case VT_I4: slot.i4 = &v.lVal; break;
+    // LONG is long on Windows: another 32-bit type than int32_t.
+    case VT_I4: slot.i4 = reinterpret_cast<int32_t*>(&v.lVal); break;
     default: slot.bstr = &v.bstrVal; break;
     }
     return slot;
@@ -77,13 +77,13 @@ void fillException(EXCEPINFO* excepInfo, HRESULT code)
         info->GetHelpContext(&excepInfo->dwHelpContext);
         info->Release();
     }
-    if (!excepInfo->bstrSource) excepInfo->bstrSource = SysAllocString(u"Kanvo");
+    if (!excepInfo->bstrSource) excepInfo->bstrSource = SysAllocString(oleText(u"Kanvo").c_str());
     if (!excepInfo->bstrDescription) {
         // A failure without a description still says what it was.
         char text[48];
         std::snprintf(text, sizeof text, "Automation error 0x%08X", static_cast<unsigned>(code));
         std::u16string wide(text, text + std::strlen(text));
-        excepInfo->bstrDescription = SysAllocString(wide.c_str());
+        excepInfo->bstrDescription = SysAllocString(oleText(wide).c_str());
     }
 }
 
@@ -219,7 +219,7 @@ HRESULT getIDsOfNames(std::span<const MemberSpec> set, LPOLESTR* names, UINT cou
     if (count == 0) return S_OK;
     if (!names || !ids) return E_INVALIDARG;
     for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-    std::u16string_view memberName = nameOf(names[0]);
+    std::u16string memberName = fromOleText(names[0]);
     const MemberSpec* found = nullptr;
     for (const MemberSpec& m : set) {
         if (sameName(m.name, memberName)) {
@@ -231,7 +231,7 @@ HRESULT getIDsOfNames(std::span<const MemberSpec> set, LPOLESTR* names, UINT cou
     ids[0] = found->id;
     HRESULT hr = S_OK;
     for (UINT i = 1; i < count; ++i) {
-        std::u16string_view paramName = nameOf(names[i]);
+        std::u16string paramName = fromOleText(names[i]);
         // Parameters of every member under this name: a property's get and put.
         for (const MemberSpec& m : membersWithId(set, found->id)) {
             for (size_t p = 0; p < m.argumentCount() && ids[i] == DISPID_UNKNOWN; ++p)

@@ -53,25 +53,25 @@ public:
     }
 
     // IDispatch
-    HRESULT GetTypeInfoCount(UINT* count) override
+    HRESULT KANVO_STDCALL GetTypeInfoCount(UINT* count) override
     {
         if (!count) return E_POINTER;
         *count = 1;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** typeInfo) override
+    HRESULT KANVO_STDCALL GetTypeInfo(UINT index, LCID, ITypeInfo** typeInfo) override
     {
         if (!typeInfo) return E_POINTER;
         *typeInfo = nullptr;
         if (index != 0) return DISP_E_BADINDEX;
         return createTypeInfo(TypeInfoView::Dispatch, typeInfo);
     }
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
+    HRESULT KANVO_STDCALL GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         return getIDsOfNames(members(), names, count, ids);
     }
-    HRESULT Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+    HRESULT KANVO_STDCALL Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excepInfo, UINT* argErr) override
     {
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
@@ -79,145 +79,145 @@ public:
     }
 
     // ISupportErrorInfo
-    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override
+    HRESULT KANVO_STDCALL InterfaceSupportsErrorInfo(REFIID riid) override
     {
         return riid == IID__ctlKanvo || riid == IID__ctlKanvo2 ? S_OK : S_FALSE;
     }
 
     // _ctlKanvo
-    HRESULT get_scratchPath(BSTR* result) override
+    HRESULT KANVO_STDCALL get_scratchPath(BSTR* result) override
     {
         return guarded([&] { return control_.get_scratchPath(result); });
     }
-    HRESULT put_scratchPath(BSTR value) override
+    HRESULT KANVO_STDCALL put_scratchPath(BSTR value) override
     {
         return guarded([&] { return control_.put_scratchPath(value); });
     }
-    HRESULT ReturnPath(BSTR* fullName, BSTR* result) override
+    HRESULT KANVO_STDCALL ReturnPath(BSTR* fullName, BSTR* result) override
     {
         return guarded([&] { return control_.ReturnPath(fullName, result); });
     }
-    HRESULT kanvLoadImage(BSTR* imageName) override
+    HRESULT KANVO_STDCALL kanvLoadImage(BSTR* imageName) override
     {
         return guarded([&] { return control_.kanvLoadImage(imageName); });
     }
-    HRESULT kanvDrawLine(int16_t* tx1, int16_t* ty1, int16_t* tx2, int16_t* ty2, int16_t* thick,
+    HRESULT KANVO_STDCALL kanvDrawLine(int16_t* tx1, int16_t* ty1, int16_t* tx2, int16_t* ty2, int16_t* thick,
                          int32_t* penColor) override
     {
         return guarded([&] { return control_.kanvDrawLine(tx1, ty1, tx2, ty2, thick, penColor); });
     }
-    HRESULT kanvDrawPie(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3, int16_t* X4,
+    HRESULT KANVO_STDCALL kanvDrawPie(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3, int16_t* X4,
                         int16_t* Y4, int32_t* penColor, int32_t* fillColor, int16_t* hollow) override
     {
         return guarded(
             [&] { return control_.kanvDrawPie(X1, Y1, X2, Y2, X3, Y3, X4, Y4, penColor, fillColor, hollow); });
     }
-    HRESULT kanvDrawArc(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3, int16_t* X4,
+    HRESULT KANVO_STDCALL kanvDrawArc(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3, int16_t* X4,
                         int16_t* Y4, int32_t* penColor, int32_t* fillColor, int16_t* hollow) override
     {
         return guarded(
             [&] { return control_.kanvDrawArc(X1, Y1, X2, Y2, X3, Y3, X4, Y4, penColor, fillColor, hollow); });
     }
-    HRESULT kanvDrawEllipse(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor,
+    HRESULT KANVO_STDCALL kanvDrawEllipse(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor,
                             int32_t* fillColor, int16_t* hollow) override
     {
         return guarded([&] { return control_.kanvDrawEllipse(X1, Y1, X2, Y2, penColor, fillColor, hollow); });
     }
-    HRESULT kanvDrawRRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* rWidth, int16_t* rHeight,
+    HRESULT KANVO_STDCALL kanvDrawRRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* rWidth, int16_t* rHeight,
                           int32_t* penColor, int32_t* fillColor, int16_t* hollow) override
     {
         return guarded(
             [&] { return control_.kanvDrawRRect(X1, Y1, X2, Y2, rWidth, rHeight, penColor, fillColor, hollow); });
     }
-    HRESULT kanvFloodFill(int16_t* X1, int16_t* Y1, int32_t* fillColor, int32_t* replaceColor) override
+    HRESULT KANVO_STDCALL kanvFloodFill(int16_t* X1, int16_t* Y1, int32_t* fillColor, int32_t* replaceColor) override
     {
         return guarded([&] { return control_.kanvFloodFill(X1, Y1, fillColor, replaceColor); });
     }
-    HRESULT kanvDrawRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor, int32_t* fillColor,
+    HRESULT KANVO_STDCALL kanvDrawRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor, int32_t* fillColor,
                          int16_t* hollow) override
     {
         return guarded([&] { return control_.kanvDrawRect(X1, Y1, X2, Y2, penColor, fillColor, hollow); });
     }
-    HRESULT kanvTextHeight(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
+    HRESULT KANVO_STDCALL kanvTextHeight(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
                            int16_t* strikeout, int32_t* params, int32_t* result) override
     {
         return guarded([&] {
             return control_.kanvTextHeight(outStr, outFont, outSize, italic, underline, strikeout, params, result);
         });
     }
-    HRESULT kanvTextWidth(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
+    HRESULT KANVO_STDCALL kanvTextWidth(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
                           int16_t* strikeout, int32_t* params, int32_t* result) override
     {
         return guarded([&] {
             return control_.kanvTextWidth(outStr, outFont, outSize, italic, underline, strikeout, params, result);
         });
     }
-    HRESULT kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
+    HRESULT KANVO_STDCALL kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic, int16_t* underline,
                          int16_t* strikeout, int16_t* tx, int16_t* ty, int32_t* params) override
     {
         return guarded([&] {
             return control_.kanvDrawText(outStr, outFont, outSize, italic, underline, strikeout, tx, ty, params);
         });
     }
-    HRESULT kanvSaveImage(BSTR* imageName) override
+    HRESULT KANVO_STDCALL kanvSaveImage(BSTR* imageName) override
     {
         return guarded([&] { return control_.kanvSaveImage(imageName); });
     }
-    HRESULT kanvCopyBMP(BSTR* inName, BSTR* outName) override
+    HRESULT KANVO_STDCALL kanvCopyBMP(BSTR* inName, BSTR* outName) override
     {
         return guarded([&] { return control_.kanvCopyBMP(inName, outName); });
     }
-    HRESULT kanvClearBuffer() override
+    HRESULT KANVO_STDCALL kanvClearBuffer() override
     {
         return guarded([&] { return control_.kanvClearBuffer(); });
     }
-    HRESULT kanvSetTextMode(int16_t* textmode) override
+    HRESULT KANVO_STDCALL kanvSetTextMode(int16_t* textmode) override
     {
         return guarded([&] { return control_.kanvSetTextMode(textmode); });
     }
-    HRESULT kanvSetTextColor(int32_t* textColor) override
+    HRESULT KANVO_STDCALL kanvSetTextColor(int32_t* textColor) override
     {
         return guarded([&] { return control_.kanvSetTextColor(textColor); });
     }
-    HRESULT kanvVersion(int16_t* result) override
+    HRESULT KANVO_STDCALL kanvVersion(int16_t* result) override
     {
         return guarded([&] { return control_.kanvVersion(result); });
     }
 
     // _ctlKanvo2
-    HRESULT kanvNewImage(int32_t* width, int32_t* height, int32_t* color) override
+    HRESULT KANVO_STDCALL kanvNewImage(int32_t* width, int32_t* height, int32_t* color) override
     {
         return guarded([&] { return control_.kanvNewImage(width, height, color); });
     }
-    HRESULT get_kanvWidth(int32_t* result) override
+    HRESULT KANVO_STDCALL get_kanvWidth(int32_t* result) override
     {
         return guarded([&] { return control_.get_kanvWidth(result); });
     }
-    HRESULT get_kanvHeight(int32_t* result) override
+    HRESULT KANVO_STDCALL get_kanvHeight(int32_t* result) override
     {
         return guarded([&] { return control_.get_kanvHeight(result); });
     }
-    HRESULT get_kanvFontWeight(int32_t* result) override
+    HRESULT KANVO_STDCALL get_kanvFontWeight(int32_t* result) override
     {
         return guarded([&] { return control_.get_kanvFontWeight(result); });
     }
-    HRESULT put_kanvFontWeight(int32_t value) override
+    HRESULT KANVO_STDCALL put_kanvFontWeight(int32_t value) override
     {
         return guarded([&] { return control_.put_kanvFontWeight(value); });
     }
-    HRESULT get_kanvTextBackColor(int32_t* result) override
+    HRESULT KANVO_STDCALL get_kanvTextBackColor(int32_t* result) override
     {
         return guarded([&] { return control_.get_kanvTextBackColor(result); });
     }
-    HRESULT put_kanvTextBackColor(int32_t value) override
+    HRESULT KANVO_STDCALL put_kanvTextBackColor(int32_t value) override
     {
         return guarded([&] { return control_.put_kanvTextBackColor(value); });
     }
-    HRESULT get_kanvJpegQuality(int32_t* result) override
+    HRESULT KANVO_STDCALL get_kanvJpegQuality(int32_t* result) override
     {
         return guarded([&] { return control_.get_kanvJpegQuality(result); });
     }
-    HRESULT put_kanvJpegQuality(int32_t value) override
+    HRESULT KANVO_STDCALL put_kanvJpegQuality(int32_t value) override
     {
         return guarded([&] { return control_.put_kanvJpegQuality(value); });
     }

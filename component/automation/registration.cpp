@@ -1,11 +1,12 @@
 /*
- * Self-registration: DllRegisterServer records ctlKanvo in the registry
- * directory (platform/automation/registry.h) with this library's own
- * absolute path, as found by the dynamic linker; DllUnregisterServer takes
- * the record out. Failures come back as SELFREG_E_CLASS with a message in
- * the thread's error information.
+ * Self-registration: DllRegisterServer records ctlKanvo in the platform's
+ * registry (platform/automation/registry.h: the registry directory on
+ * Linux, the system's registry and its type library registration on
+ * Windows) with this library's own absolute path; DllUnregisterServer takes
+ * out what that added. Failures come back as the registry's code
+ * (SELFREG_E_CLASS, SELFREG_E_TYPELIB) with a message in the thread's error
+ * information.
  */
-#include <dlfcn.h>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -15,12 +16,31 @@
 #include "platform/automation/error_info.h"
 #include "platform/automation/registry.h"
 
+#ifdef _WIN32
+#include "platform/windows/module.h"
+#else
+#include <dlfcn.h>
+#endif
+
 namespace {
 
-
+#ifdef _WIN32
+// The file the system loaded this library from, as DllMain was told.
+bool ownLibraryPath(std::filesystem::path& path, std::string& error)
+{
+    std::wstring name;
+    unsigned long code = 0;
+    if (!windows::modulePath(name, code)) {
+        error = "cannot find the library's own path (system error " + std::to_string(code) + ")";
+        return false;
+    }
+    path = name;
+    return true;
+}
+#else
 // The file this code was loaded from, made absolute; the dynamic linker
 // reports it as it was opened, which may be relative.
-bool ownLibraryPath(std::string& path, std::string& error)
+bool ownLibraryPath(std::filesystem::path& path, std::string& error)
 {
     Dl_info info{};
     if (!::dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) || !info.dli_fname || !*info.dli_fname) {
@@ -33,24 +53,32 @@ bool ownLibraryPath(std::string& path, std::string& error)
         error = std::string("cannot make an absolute path of ") + info.dli_fname + ": " + ec.message();
         return false;
     }
-    path = absolute.lexically_normal().string();
+    path = absolute.lexically_normal();
     return true;
+}
+#endif
+
+// What registration records, and unregistration takes out again.
+automation::ClassRecord classRecord()
+{
+    automation::ClassRecord record;
+    record.clsid = CLSID_ctlKanvo;
+    record.progId = kanvo::kProgId;
+    record.threadingModel = "Apartment";
+    record.typeLib = LIBID_Kanvo;
+    record.typeLibVersion = std::to_string(kanvo::kTypeLibMajor) + "." + std::to_string(kanvo::kTypeLibMinor);
+    record.interfaceId = IID__ctlKanvo2; // the class's default interface
+    return record;
 }
 
 } // namespace
 
-HRESULT DllRegisterServer(void)
+HRESULT KANVO_STDCALL DllRegisterServer(void)
 {
     try {
-        automation::ClassRecord record;
+        automation::ClassRecord record = classRecord();
         std::string error;
         if (!ownLibraryPath(record.libraryPath, error)) return raiseByteError(SELFREG_E_CLASS, error, u"Kanvo");
-        record.clsid = CLSID_ctlKanvo;
-        record.progId = kanvo::kProgId;
-        record.threadingModel = "Apartment";
-        record.typeLib = LIBID_Kanvo;
-        record.typeLibVersion = std::to_string(kanvo::kTypeLibMajor) + "." + std::to_string(kanvo::kTypeLibMinor);
-        record.interfaceId = IID__ctlKanvo2; // the class's default interface
         HRESULT hr = automation::registerClass(record, error);
         return FAILED(hr) ? raiseByteError(hr, error, u"Kanvo") : S_OK;
     } catch (const std::bad_alloc&) {
@@ -60,11 +88,13 @@ HRESULT DllRegisterServer(void)
     }
 }
 
-HRESULT DllUnregisterServer(void)
+HRESULT KANVO_STDCALL DllUnregisterServer(void)
 {
     try {
+        automation::ClassRecord record = classRecord();
         std::string error;
-        HRESULT hr = automation::unregisterClass(CLSID_ctlKanvo, kanvo::kProgId, error);
+        if (!ownLibraryPath(record.libraryPath, error)) return raiseByteError(SELFREG_E_CLASS, error, u"Kanvo");
+        HRESULT hr = automation::unregisterClass(record, error);
         return FAILED(hr) ? raiseByteError(hr, error, u"Kanvo") : S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;

@@ -48,8 +48,9 @@
 /* An exported function of one of Kanvo's libraries. */
 #define KANVO_API KANVO_EXTERN_C KANVO_EXPORT
 /* The calling convention of the exports that Windows callers know as
- * __stdcall (the converter's and the GIF writer's): on 32-bit Windows it is
- * part of the function's type, and a pointer to one must carry it. */
+ * __stdcall (the converter's, the GIF writer's and the in-process server's)
+ * and of every interface's operations: on 32-bit Windows it is part of the
+ * function's type, and a pointer to one must carry it. */
 #if defined(_WIN32)
 #define KANVO_STDCALL __stdcall
 #else
@@ -84,6 +85,7 @@
  * own; this header adds only Kanvo's. */
 #include <windows.h>
 #include <oleauto.h>
+#include <olectl.h>
 #else
 
 /* ---- Scalar types ---------------------------------------------------- */
@@ -432,8 +434,7 @@ enum KanvoDispid {
 
 /* ---- Interfaces ------------------------------------------------------ */
 
-/* FIXME: on Windows, _ctlKanvo comes from the type library's own header
- * (widl); the published interfaces are the system's. */
+/* The published interfaces: on Windows, the system's own. */
 #ifndef _WIN32
 
 #if defined(__cplusplus) && !defined(CINTERFACE)
@@ -482,59 +483,6 @@ struct ICreateErrorInfo : IUnknown {
 /* Whether an object's failures through an interface set error information. */
 struct ISupportErrorInfo : IUnknown {
     virtual HRESULT InterfaceSupportsErrorInfo(REFIID riid) = 0;
-};
-
-/* ctlKanvo's dual interface: IDispatch, then one operation per member in
- * the order of KANVO_CTLKANVO_MEMBERS. Arguments are pointers to the
- * caller's variables, which a member may change (the text members write
- * outStr and outFont back); a result is the last, output-only parameter. */
-struct _ctlKanvo : IDispatch {
-    virtual HRESULT get_scratchPath(BSTR* result) = 0;
-    virtual HRESULT put_scratchPath(BSTR value) = 0;
-    virtual HRESULT ReturnPath(BSTR* fullName, BSTR* result) = 0;
-    virtual HRESULT kanvLoadImage(BSTR* imageName) = 0;
-    virtual HRESULT kanvDrawLine(int16_t* tx1, int16_t* ty1, int16_t* tx2, int16_t* ty2, int16_t* thick,
-                                 int32_t* penColor) = 0;
-    virtual HRESULT kanvDrawPie(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3,
-                                int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
-                                int16_t* hollow) = 0;
-    virtual HRESULT kanvDrawArc(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3,
-                                int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
-                                int16_t* hollow) = 0;
-    virtual HRESULT kanvDrawEllipse(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor,
-                                    int32_t* fillColor, int16_t* hollow) = 0;
-    virtual HRESULT kanvDrawRRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* rWidth,
-                                  int16_t* rHeight, int32_t* penColor, int32_t* fillColor, int16_t* hollow) = 0;
-    virtual HRESULT kanvFloodFill(int16_t* X1, int16_t* Y1, int32_t* fillColor, int32_t* replaceColor) = 0;
-    virtual HRESULT kanvDrawRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor,
-                                 int32_t* fillColor, int16_t* hollow) = 0;
-    virtual HRESULT kanvTextHeight(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
-                                   int16_t* underline, int16_t* strikeout, int32_t* params, int32_t* result) = 0;
-    virtual HRESULT kanvTextWidth(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
-                                  int16_t* underline, int16_t* strikeout, int32_t* params, int32_t* result) = 0;
-    virtual HRESULT kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
-                                 int16_t* underline, int16_t* strikeout, int16_t* tx, int16_t* ty,
-                                 int32_t* params) = 0;
-    virtual HRESULT kanvSaveImage(BSTR* imageName) = 0;
-    virtual HRESULT kanvCopyBMP(BSTR* inName, BSTR* outName) = 0;
-    virtual HRESULT kanvClearBuffer() = 0;
-    virtual HRESULT kanvSetTextMode(int16_t* textmode) = 0;
-    virtual HRESULT kanvSetTextColor(int32_t* textColor) = 0;
-    virtual HRESULT kanvVersion(int16_t* result) = 0;
-};
-/* The class's default interface: _ctlKanvo's table as it is, then one
- * operation per member of KANVO_CTLKANVO2_MEMBERS (a property's get and put
- * as two). QueryInterface for either interface gives the same object. */
-struct _ctlKanvo2 : _ctlKanvo {
-    virtual HRESULT kanvNewImage(int32_t* width, int32_t* height, int32_t* color) = 0;
-    virtual HRESULT get_kanvWidth(int32_t* result) = 0;
-    virtual HRESULT get_kanvHeight(int32_t* result) = 0;
-    virtual HRESULT get_kanvFontWeight(int32_t* result) = 0;
-    virtual HRESULT put_kanvFontWeight(int32_t value) = 0;
-    virtual HRESULT get_kanvTextBackColor(int32_t* result) = 0;
-    virtual HRESULT put_kanvTextBackColor(int32_t value) = 0;
-    virtual HRESULT get_kanvJpegQuality(int32_t* result) = 0;
-    virtual HRESULT put_kanvJpegQuality(int32_t value) = 0;
 };
 
 #else /* The C form: the same tables of operations, through lpVtbl. */
@@ -610,52 +558,115 @@ typedef struct ISupportErrorInfoVtbl {
 /* Whether an object's failures through an interface set error information. */
 struct ISupportErrorInfo { const ISupportErrorInfoVtbl* lpVtbl; };
 
+#endif
+
+#endif /* not _WIN32 */
+
+/* Kanvo's own interfaces, on every platform: their operations take the
+ * platform's convention for interfaces (KANVO_STDCALL: __stdcall on Windows). */
+#if defined(__cplusplus) && !defined(CINTERFACE)
+
+/* ctlKanvo's dual interface: IDispatch, then one operation per member in
+ * the order of KANVO_CTLKANVO_MEMBERS. Arguments are pointers to the
+ * caller's variables, which a member may change (the text members write
+ * outStr and outFont back); a result is the last, output-only parameter. */
+struct _ctlKanvo : IDispatch {
+    virtual HRESULT KANVO_STDCALL get_scratchPath(BSTR* result) = 0;
+    virtual HRESULT KANVO_STDCALL put_scratchPath(BSTR value) = 0;
+    virtual HRESULT KANVO_STDCALL ReturnPath(BSTR* fullName, BSTR* result) = 0;
+    virtual HRESULT KANVO_STDCALL kanvLoadImage(BSTR* imageName) = 0;
+    virtual HRESULT KANVO_STDCALL kanvDrawLine(int16_t* tx1, int16_t* ty1, int16_t* tx2, int16_t* ty2, int16_t* thick,
+                                               int32_t* penColor) = 0;
+    virtual HRESULT KANVO_STDCALL kanvDrawPie(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3,
+                                              int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
+                                              int16_t* hollow) = 0;
+    virtual HRESULT KANVO_STDCALL kanvDrawArc(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3, int16_t* Y3,
+                                              int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
+                                              int16_t* hollow) = 0;
+    virtual HRESULT KANVO_STDCALL kanvDrawEllipse(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor,
+                                                  int32_t* fillColor, int16_t* hollow) = 0;
+    virtual HRESULT KANVO_STDCALL kanvDrawRRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* rWidth,
+                                                int16_t* rHeight, int32_t* penColor, int32_t* fillColor, int16_t* hollow) = 0;
+    virtual HRESULT KANVO_STDCALL kanvFloodFill(int16_t* X1, int16_t* Y1, int32_t* fillColor, int32_t* replaceColor) = 0;
+    virtual HRESULT KANVO_STDCALL kanvDrawRect(int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int32_t* penColor,
+                                               int32_t* fillColor, int16_t* hollow) = 0;
+    virtual HRESULT KANVO_STDCALL kanvTextHeight(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
+                                                 int16_t* underline, int16_t* strikeout, int32_t* params, int32_t* result) = 0;
+    virtual HRESULT KANVO_STDCALL kanvTextWidth(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
+                                                int16_t* underline, int16_t* strikeout, int32_t* params, int32_t* result) = 0;
+    virtual HRESULT KANVO_STDCALL kanvDrawText(BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
+                                               int16_t* underline, int16_t* strikeout, int16_t* tx, int16_t* ty,
+                                               int32_t* params) = 0;
+    virtual HRESULT KANVO_STDCALL kanvSaveImage(BSTR* imageName) = 0;
+    virtual HRESULT KANVO_STDCALL kanvCopyBMP(BSTR* inName, BSTR* outName) = 0;
+    virtual HRESULT KANVO_STDCALL kanvClearBuffer() = 0;
+    virtual HRESULT KANVO_STDCALL kanvSetTextMode(int16_t* textmode) = 0;
+    virtual HRESULT KANVO_STDCALL kanvSetTextColor(int32_t* textColor) = 0;
+    virtual HRESULT KANVO_STDCALL kanvVersion(int16_t* result) = 0;
+};
+/* The class's default interface: _ctlKanvo's table as it is, then one
+ * operation per member of KANVO_CTLKANVO2_MEMBERS (a property's get and put
+ * as two). QueryInterface for either interface gives the same object. */
+struct _ctlKanvo2 : _ctlKanvo {
+    virtual HRESULT KANVO_STDCALL kanvNewImage(int32_t* width, int32_t* height, int32_t* color) = 0;
+    virtual HRESULT KANVO_STDCALL get_kanvWidth(int32_t* result) = 0;
+    virtual HRESULT KANVO_STDCALL get_kanvHeight(int32_t* result) = 0;
+    virtual HRESULT KANVO_STDCALL get_kanvFontWeight(int32_t* result) = 0;
+    virtual HRESULT KANVO_STDCALL put_kanvFontWeight(int32_t value) = 0;
+    virtual HRESULT KANVO_STDCALL get_kanvTextBackColor(int32_t* result) = 0;
+    virtual HRESULT KANVO_STDCALL put_kanvTextBackColor(int32_t value) = 0;
+    virtual HRESULT KANVO_STDCALL get_kanvJpegQuality(int32_t* result) = 0;
+    virtual HRESULT KANVO_STDCALL put_kanvJpegQuality(int32_t value) = 0;
+};
+
+#else /* The C form. */
+
 typedef struct _ctlKanvo _ctlKanvo;
 /* ctlKanvo's dual interface: IDispatch, then one operation per member in
  * the order of KANVO_CTLKANVO_MEMBERS. Arguments are pointers to the
  * caller's variables, which a member may change (the text members write
  * outStr and outFont back); a result is the last, output-only parameter. */
 typedef struct _ctlKanvoVtbl {
-    HRESULT (*QueryInterface)(_ctlKanvo* self, REFIID riid, void** object);
-    ULONG (*AddRef)(_ctlKanvo* self);
-    ULONG (*Release)(_ctlKanvo* self);
-    HRESULT (*GetTypeInfoCount)(_ctlKanvo* self, UINT* count);
-    HRESULT (*GetTypeInfo)(_ctlKanvo* self, UINT index, LCID lcid, ITypeInfo** typeInfo);
-    HRESULT (*GetIDsOfNames)(_ctlKanvo* self, REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids);
-    HRESULT (*Invoke)(_ctlKanvo* self, DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
-                      VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
-    HRESULT (*get_scratchPath)(_ctlKanvo* self, BSTR* result);
-    HRESULT (*put_scratchPath)(_ctlKanvo* self, BSTR value);
-    HRESULT (*ReturnPath)(_ctlKanvo* self, BSTR* fullName, BSTR* result);
-    HRESULT (*kanvLoadImage)(_ctlKanvo* self, BSTR* imageName);
-    HRESULT (*kanvDrawLine)(_ctlKanvo* self, int16_t* tx1, int16_t* ty1, int16_t* tx2, int16_t* ty2,
-                            int16_t* thick, int32_t* penColor);
-    HRESULT (*kanvDrawPie)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3,
-                           int16_t* Y3, int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
-                           int16_t* hollow);
-    HRESULT (*kanvDrawArc)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3,
-                           int16_t* Y3, int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
-                           int16_t* hollow);
-    HRESULT (*kanvDrawEllipse)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2,
-                               int32_t* penColor, int32_t* fillColor, int16_t* hollow);
-    HRESULT (*kanvDrawRRect)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2,
-                             int16_t* rWidth, int16_t* rHeight, int32_t* penColor, int32_t* fillColor,
-                             int16_t* hollow);
-    HRESULT (*kanvFloodFill)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int32_t* fillColor, int32_t* replaceColor);
-    HRESULT (*kanvDrawRect)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2,
-                            int32_t* penColor, int32_t* fillColor, int16_t* hollow);
-    HRESULT (*kanvTextHeight)(_ctlKanvo* self, BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
-                              int16_t* underline, int16_t* strikeout, int32_t* params, int32_t* result);
-    HRESULT (*kanvTextWidth)(_ctlKanvo* self, BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
-                             int16_t* underline, int16_t* strikeout, int32_t* params, int32_t* result);
-    HRESULT (*kanvDrawText)(_ctlKanvo* self, BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
-                            int16_t* underline, int16_t* strikeout, int16_t* tx, int16_t* ty, int32_t* params);
-    HRESULT (*kanvSaveImage)(_ctlKanvo* self, BSTR* imageName);
-    HRESULT (*kanvCopyBMP)(_ctlKanvo* self, BSTR* inName, BSTR* outName);
-    HRESULT (*kanvClearBuffer)(_ctlKanvo* self);
-    HRESULT (*kanvSetTextMode)(_ctlKanvo* self, int16_t* textmode);
-    HRESULT (*kanvSetTextColor)(_ctlKanvo* self, int32_t* textColor);
-    HRESULT (*kanvVersion)(_ctlKanvo* self, int16_t* result);
+    HRESULT (KANVO_STDCALL* QueryInterface)(_ctlKanvo* self, REFIID riid, void** object);
+    ULONG (KANVO_STDCALL* AddRef)(_ctlKanvo* self);
+    ULONG (KANVO_STDCALL* Release)(_ctlKanvo* self);
+    HRESULT (KANVO_STDCALL* GetTypeInfoCount)(_ctlKanvo* self, UINT* count);
+    HRESULT (KANVO_STDCALL* GetTypeInfo)(_ctlKanvo* self, UINT index, LCID lcid, ITypeInfo** typeInfo);
+    HRESULT (KANVO_STDCALL* GetIDsOfNames)(_ctlKanvo* self, REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids);
+    HRESULT (KANVO_STDCALL* Invoke)(_ctlKanvo* self, DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                    VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
+    HRESULT (KANVO_STDCALL* get_scratchPath)(_ctlKanvo* self, BSTR* result);
+    HRESULT (KANVO_STDCALL* put_scratchPath)(_ctlKanvo* self, BSTR value);
+    HRESULT (KANVO_STDCALL* ReturnPath)(_ctlKanvo* self, BSTR* fullName, BSTR* result);
+    HRESULT (KANVO_STDCALL* kanvLoadImage)(_ctlKanvo* self, BSTR* imageName);
+    HRESULT (KANVO_STDCALL* kanvDrawLine)(_ctlKanvo* self, int16_t* tx1, int16_t* ty1, int16_t* tx2, int16_t* ty2,
+                                          int16_t* thick, int32_t* penColor);
+    HRESULT (KANVO_STDCALL* kanvDrawPie)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3,
+                                         int16_t* Y3, int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
+                                         int16_t* hollow);
+    HRESULT (KANVO_STDCALL* kanvDrawArc)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2, int16_t* X3,
+                                         int16_t* Y3, int16_t* X4, int16_t* Y4, int32_t* penColor, int32_t* fillColor,
+                                         int16_t* hollow);
+    HRESULT (KANVO_STDCALL* kanvDrawEllipse)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2,
+                                             int32_t* penColor, int32_t* fillColor, int16_t* hollow);
+    HRESULT (KANVO_STDCALL* kanvDrawRRect)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2,
+                                           int16_t* rWidth, int16_t* rHeight, int32_t* penColor, int32_t* fillColor,
+                                           int16_t* hollow);
+    HRESULT (KANVO_STDCALL* kanvFloodFill)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int32_t* fillColor, int32_t* replaceColor);
+    HRESULT (KANVO_STDCALL* kanvDrawRect)(_ctlKanvo* self, int16_t* X1, int16_t* Y1, int16_t* X2, int16_t* Y2,
+                                          int32_t* penColor, int32_t* fillColor, int16_t* hollow);
+    HRESULT (KANVO_STDCALL* kanvTextHeight)(_ctlKanvo* self, BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
+                                            int16_t* underline, int16_t* strikeout, int32_t* params, int32_t* result);
+    HRESULT (KANVO_STDCALL* kanvTextWidth)(_ctlKanvo* self, BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
+                                           int16_t* underline, int16_t* strikeout, int32_t* params, int32_t* result);
+    HRESULT (KANVO_STDCALL* kanvDrawText)(_ctlKanvo* self, BSTR* outStr, BSTR* outFont, int16_t* outSize, int16_t* italic,
+                                          int16_t* underline, int16_t* strikeout, int16_t* tx, int16_t* ty, int32_t* params);
+    HRESULT (KANVO_STDCALL* kanvSaveImage)(_ctlKanvo* self, BSTR* imageName);
+    HRESULT (KANVO_STDCALL* kanvCopyBMP)(_ctlKanvo* self, BSTR* inName, BSTR* outName);
+    HRESULT (KANVO_STDCALL* kanvClearBuffer)(_ctlKanvo* self);
+    HRESULT (KANVO_STDCALL* kanvSetTextMode)(_ctlKanvo* self, int16_t* textmode);
+    HRESULT (KANVO_STDCALL* kanvSetTextColor)(_ctlKanvo* self, int32_t* textColor);
+    HRESULT (KANVO_STDCALL* kanvVersion)(_ctlKanvo* self, int16_t* result);
 } _ctlKanvoVtbl;
 struct _ctlKanvo { const _ctlKanvoVtbl* lpVtbl; };
 typedef struct _ctlKanvo2 _ctlKanvo2;
@@ -664,35 +675,33 @@ typedef struct _ctlKanvo2 _ctlKanvo2;
  * own, in the order of KANVO_CTLKANVO2_MEMBERS. */
 typedef struct _ctlKanvo2Vtbl {
     _ctlKanvoVtbl base;
-    HRESULT (*kanvNewImage)(_ctlKanvo2* self, int32_t* width, int32_t* height, int32_t* color);
-    HRESULT (*get_kanvWidth)(_ctlKanvo2* self, int32_t* result);
-    HRESULT (*get_kanvHeight)(_ctlKanvo2* self, int32_t* result);
-    HRESULT (*get_kanvFontWeight)(_ctlKanvo2* self, int32_t* result);
-    HRESULT (*put_kanvFontWeight)(_ctlKanvo2* self, int32_t value);
-    HRESULT (*get_kanvTextBackColor)(_ctlKanvo2* self, int32_t* result);
-    HRESULT (*put_kanvTextBackColor)(_ctlKanvo2* self, int32_t value);
-    HRESULT (*get_kanvJpegQuality)(_ctlKanvo2* self, int32_t* result);
-    HRESULT (*put_kanvJpegQuality)(_ctlKanvo2* self, int32_t value);
+    HRESULT (KANVO_STDCALL* kanvNewImage)(_ctlKanvo2* self, int32_t* width, int32_t* height, int32_t* color);
+    HRESULT (KANVO_STDCALL* get_kanvWidth)(_ctlKanvo2* self, int32_t* result);
+    HRESULT (KANVO_STDCALL* get_kanvHeight)(_ctlKanvo2* self, int32_t* result);
+    HRESULT (KANVO_STDCALL* get_kanvFontWeight)(_ctlKanvo2* self, int32_t* result);
+    HRESULT (KANVO_STDCALL* put_kanvFontWeight)(_ctlKanvo2* self, int32_t value);
+    HRESULT (KANVO_STDCALL* get_kanvTextBackColor)(_ctlKanvo2* self, int32_t* result);
+    HRESULT (KANVO_STDCALL* put_kanvTextBackColor)(_ctlKanvo2* self, int32_t value);
+    HRESULT (KANVO_STDCALL* get_kanvJpegQuality)(_ctlKanvo2* self, int32_t* result);
+    HRESULT (KANVO_STDCALL* put_kanvJpegQuality)(_ctlKanvo2* self, int32_t value);
 } _ctlKanvo2Vtbl;
 struct _ctlKanvo2 { const _ctlKanvo2Vtbl* lpVtbl; };
 
 #endif
 
-#endif /* not _WIN32 */
-
 /* ---- libkanvo.so: the in-process server ----------------------------- */
 
 /* The class object (an IClassFactory, for riid IID_IClassFactory or
  * IID_IUnknown) of ctlKanvo; CLASS_E_CLASSNOTAVAILABLE for another class. */
-KANVO_API HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
+KANVO_API HRESULT KANVO_STDCALL DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
 /* S_OK when no object, class object reference or server lock is alive,
  * else S_FALSE. */
-KANVO_API HRESULT DllCanUnloadNow(void);
+KANVO_API HRESULT KANVO_STDCALL DllCanUnloadNow(void);
 /* Registers ctlKanvo (CLSID, programmatic name, this library's path) in
  * the registry folder (KANVO_REGISTRY); a failure sets error information. */
-KANVO_API HRESULT DllRegisterServer(void);
+KANVO_API HRESULT KANVO_STDCALL DllRegisterServer(void);
 /* Removes that registration. */
-KANVO_API HRESULT DllUnregisterServer(void);
+KANVO_API HRESULT KANVO_STDCALL DllUnregisterServer(void);
 /* An item of the version block by name ("FileVersion", "ProductVersion",
  * "InternalName", "OriginalFilename", "OLESelfRegister", "CompanyName",
  * "ProductName", "FileDescription", "LegalCopyright", "FixedFileVersion",

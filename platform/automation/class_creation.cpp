@@ -59,7 +59,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
         if (!library) return raiseByteError(CO_E_DLLNOTFOUND, printable(::dlerror()), u"CoCreateInstance");
         auto entry = reinterpret_cast<GetClassObjectEntry>(::dlsym(library, "DllGetClassObject"));
         if (!entry)
-            return raiseByteError(CO_E_ERRORINDLL, record.libraryPath + " has no DllGetClassObject",
+            return raiseByteError(CO_E_ERRORINDLL, record.libraryPath.string() + " has no DllGetClassObject",
                                   u"CoCreateInstance");
 
         IClassFactory* factory = nullptr;

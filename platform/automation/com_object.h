@@ -20,7 +20,8 @@
  * base, so that every query for it gives one pointer. By default an object
  * is deleted at its last Release; one with another lifetime (a class object
  * that lives with the library) declares its own referenceAdded() and
- * referenceDropped(left).
+ * referenceDropped(left). The operations of a derived object's interfaces
+ * carry KANVO_STDCALL, the platform's convention for them.
  */
 #pragma once
 
@@ -45,7 +46,7 @@ constexpr InterfaceEntry<Object> answers(const IID& iid)
 template <class Object, class... Interfaces>
 class ComObject : public Interfaces... {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
+    HRESULT KANVO_STDCALL QueryInterface(REFIID riid, void** object) override
     {
         if (!object) return E_POINTER;
         for (const InterfaceEntry<Object>& entry : Object::interfaces()) {
@@ -58,12 +59,12 @@ public:
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override
+    ULONG KANVO_STDCALL AddRef() override
     {
         self()->referenceAdded();
         return ++references_;
     }
-    ULONG Release() override
+    ULONG KANVO_STDCALL Release() override
     {
         ULONG left = --references_;
         self()->referenceDropped(left);

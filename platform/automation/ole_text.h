@@ -1,6 +1,6 @@
 /*
  * Kanvo's UTF-16 text (char16_t, std::u16string) as the automation
- * runtime's OLECHAR text: the same code units. On Linux OLECHAR is char16_t;
+ * runtime's OLECHAR text and back: the same code units. On Linux OLECHAR is char16_t;
  * on Windows it is wchar_t, and the text crosses through
  * platform/windows/wide_text.h, the one place where it changes type.
  */
@@ -18,8 +18,11 @@
 inline std::wstring oleText(std::u16string_view text) { return systemText(text); }
 inline const OLECHAR* oleChars(std::u16string_view text) { return systemChars(text); }
 inline std::u16string_view oleView(const OLECHAR* text, UINT length) { return kanvoView(text, size_t(length)); }
+// The other way: NUL-terminated OLECHAR text (null is the empty text).
+inline std::u16string fromOleText(const OLECHAR* text) { return text ? kanvoText(text) : std::u16string(); }
 #else
 inline std::u16string oleText(std::u16string_view text) { return std::u16string(text); }
 inline const OLECHAR* oleChars(std::u16string_view text) { return text.data(); }
 inline std::u16string_view oleView(const OLECHAR* text, UINT length) { return std::u16string_view(text, length); }
+inline std::u16string fromOleText(const OLECHAR* text) { return text ? std::u16string(text) : std::u16string(); }
 #endif

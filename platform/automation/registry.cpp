@@ -208,7 +208,7 @@ HRESULT registerClass(const ClassRecord& record, std::string& error)
         error = "invalid programmatic name '" + record.progId + "'";
         return E_INVALIDARG;
     }
-    if (!isSafeValue(record.libraryPath) || !isSafeValue(record.threadingModel) ||
+    if (!isSafeValue(record.libraryPath.string()) || !isSafeValue(record.threadingModel) ||
         !isSafeValue(record.typeLibVersion)) {
         error = "registration values must not contain line breaks";
         return E_INVALIDARG;
@@ -219,7 +219,7 @@ HRESULT registerClass(const ClassRecord& record, std::string& error)
     std::string classText = "# In-process class registration\n"
                             "CLSID=" + clsidText + "\n"
                             "ProgID=" + record.progId + "\n"
-                            "InprocServer32=" + record.libraryPath + "\n"
+                            "InprocServer32=" + record.libraryPath.string() + "\n"
                             "ThreadingModel=" + record.threadingModel + "\n"
                             "TypeLib=" + guidText(record.typeLib) + "\n"
                             "TypeLibVersion=" + record.typeLibVersion + "\n"
@@ -233,8 +233,10 @@ HRESULT registerClass(const ClassRecord& record, std::string& error)
     return S_OK;
 }
 
-HRESULT unregisterClass(const CLSID& clsid, std::string_view progId, std::string& error)
+HRESULT unregisterClass(const ClassRecord& record, std::string& error)
 {
+    const CLSID& clsid = record.clsid;
+    std::string_view progId = record.progId;
     fs::path directory;
     if (!registryDirectory(directory, error)) return SELFREG_E_CLASS;
     std::error_code ec;

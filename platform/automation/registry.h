@@ -24,6 +24,10 @@
  * Every file is written whole to a temporary file beside it, flushed to
  * disk and renamed into place, so a reader sees the old or the new record,
  * never half of one.
+ *
+ * On Windows, registerClass and unregisterClass are the system registry's
+ * (platform/windows/registry.cpp): the class's keys, its programmatic name
+ * and the type library in the library's resources; the rest is Linux's.
  */
 #pragma once
 
@@ -38,7 +42,7 @@ namespace automation {
 struct ClassRecord {
     CLSID clsid{};
     std::string progId;
-    std::string libraryPath;
+    std::filesystem::path libraryPath; // absolute, in the system's own form
     std::string threadingModel;
     GUID typeLib{};
     std::string typeLibVersion;
@@ -55,9 +59,9 @@ bool isValidProgId(std::string_view progId);
 
 // Each returns S_OK, or a failure with a message in error.
 HRESULT registerClass(const ClassRecord& record, std::string& error);
-// Removes the class's file, and the ProgID's file if it names this class.
-// Removing what is not there succeeds.
-HRESULT unregisterClass(const CLSID& clsid, std::string_view progId, std::string& error);
+// Removes what registerClass(record) added: the class's file, and the
+// ProgID's file if it names this class. Removing what is not there succeeds.
+HRESULT unregisterClass(const ClassRecord& record, std::string& error);
 // REGDB_E_CLASSNOTREG when the class has no (readable) record.
 HRESULT findClass(const CLSID& clsid, ClassRecord& record, std::string& error);
 // CO_E_CLASSSTRING when the name is malformed or not registered.

@@ -9,6 +9,9 @@
 
 #include "platform/automation/automation.h"
 
+/* On Windows all of it is the system's (oaidl.h, through automation.h). */
+#ifndef _WIN32
+
 typedef int16_t SHORT;
 typedef uint32_t HREFTYPE;
 typedef uintptr_t ULONG_PTR;
@@ -195,5 +198,7 @@ typedef struct ITypeInfoVtbl {
 struct ITypeInfo { const ITypeInfoVtbl* lpVtbl; };
 
 #endif
+
+#endif /* not _WIN32 */
 
 #endif
