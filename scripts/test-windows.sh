@@ -17,6 +17,10 @@
 #     and entry name with the system's types (__stdcall on 32-bit), drawing
 #     into a surface over a DIB section, the errors of a missing library or
 #     entry, both converters called through it (tests/windows/binding_check);
+#   - the component itself over the system's GDI: ctlKanvo's members called
+#     directly give the same results, pixels and files (JPEG, GIF, PNG) as
+#     the same sequence on Linux, and its text is drawn inside its measured
+#     box (tests/windows/component_check, built for both);
 #   - Kanvo.dll registered by regsvr32 and driven by cscript: the comparison
 #     pages (tests/windows/pages) and the examples give the same results and
 #     pictures as with our own host on Linux (scripts/windows-pages.sh).
@@ -31,7 +35,7 @@ unset DISPLAY
 status=0
 corpus=../shared/corpus
 
-cmake --build --preset default -j"$jobs" --target corpus_run kanvo_host kanvo KANVjpeg GIFwrite >/dev/null
+cmake --build --preset default -j"$jobs" --target corpus_run component_check kanvo_host kanvo KANVjpeg GIFwrite >/dev/null
 
 # The corpus's BMP and GIF files, in a fixed order, each through the converter,
 # and the BMP files through the GIF writer too.
@@ -53,8 +57,9 @@ fi
 echo "jpeg samples/sample.bmp" >>"$work/list"
 echo "gif samples/sample.bmp" >>"$work/list"
 echo "load samples/sample.bmp" >>"$work/list"
-mkdir -p "$work/linux"
+mkdir -p "$work/linux" "$work/component-linux"
 build/bin/corpus_run "$work/list" "$work/linux" >"$work/linux.out" 2>"$work/linux.err"
+build/bin/component_check "$work/component-linux" samples/sample.bmp >"$work/component-linux.out" 2>&1 || status=1
 files=$(wc -l <"$work/list")
 # The comparison pages on Linux, by our own host: what Windows must give.
 KANVO_REGISTRY=$work/registry bash scripts/windows-pages.sh linux "$work/pages" || status=1
@@ -116,6 +121,18 @@ for preset in win64 win32; do
             status=1
         fi
     done
+    # The component: the same lines and files as the Linux run.
+    mkdir -p "$work/component-$preset"
+    wine "$bin/component_check.exe" "$work/component-$preset" samples/sample.bmp 2>&1 |
+        tr -d '\r' >"$work/component-$preset.out" || status=1
+    if diff -u "$work/component-linux.out" "$work/component-$preset.out" >"$work/component-$preset.diff" &&
+        diff -rq "$work/component-linux" "$work/component-$preset" >>"$work/component-$preset.diff"; then
+        echo "$preset: $(tail -n 1 "$work/component-$preset.out"), $(find "$work/component-$preset" -type f | wc -l) files as on Linux"
+    else
+        echo "$preset: the component differs from Linux:"
+        head -n 40 "$work/component-$preset.diff"
+        status=1
+    fi
     # The pages under cscript with Kanvo.dll registered; until the library is
     # built, only whether they parse there.
     if [ -f "$bin/Kanvo.dll" ]; then
