@@ -21,6 +21,10 @@
 #     directly give the same results, pixels and files (JPEG, GIF, PNG) as
 #     the same sequence on Linux, and its text is drawn inside its measured
 #     box (tests/windows/component_check, built for both);
+#   - Kanvo.dll as an in-process server: regsvr32 registers it (the class's
+#     keys, the programmatic name, the type library), the system's script
+#     host creates it by name and calls its members, regsvr32 /u takes all of
+#     it out again and creation fails with 429 (tests/windows/server_check.vbs);
 #   - Kanvo.dll registered by regsvr32 and driven by cscript: the comparison
 #     pages (tests/windows/pages) and the examples give the same results and
 #     pictures as with our own host on Linux (scripts/windows-pages.sh).
@@ -74,7 +78,7 @@ for preset in win64 win32; do
     cmake --build --preset "$preset" -j"$jobs" >/dev/null
     bin=build-$preset/bin
 
-    for dll in converter/KANVjpeg.def gifwriter/GIFwrite.def; do
+    for dll in converter/KANVjpeg.def gifwriter/GIFwrite.def component/Kanvo.def; do
         library=$bin/$(awk '$1 == "LIBRARY" { print $2 }' "$dll")
         cmake -DOBJDUMP="$triplet-objdump" -DLIBRARY="$library" -DLIST="$dll" \
             -P tests/support/check_exports.cmake || status=1
@@ -133,14 +137,43 @@ for preset in win64 win32; do
         head -n 40 "$work/component-$preset.diff"
         status=1
     fi
-    # The pages under cscript with Kanvo.dll registered; until the library is
-    # built, only whether they parse there.
-    if [ -f "$bin/Kanvo.dll" ]; then
-        bash scripts/windows-pages.sh "$preset" "$work/pages" || status=1
+    # Kanvo.dll registered, driven by the system's script host of its
+    # bitness (Wine's launcher would start the 32-bit cscript in a 64-bit
+    # prefix, so wine64 starts the 64-bit one), and unregistered. The script
+    # runs in bin/, where the DLL finds the converters by the system's search.
+    # A script that stops on an error says nothing under Wine: only its last
+    # line, the count of checks passed, shows it ran to the end.
+    case $preset in
+        win64) scriptHost=/usr/lib/wine/wine64 ;;
+        win32) scriptHost=wine ;;
+    esac
+    checkScript=$(winepath -w tests/windows/server_check.vbs)
+    pictures=$(winepath -w "$work/$preset")
+    serverCheck() {
+        local output
+        output=$(cd "$bin" && "$scriptHost" cscript //nologo "$checkScript" "$1" "$wineArch" "$pictures" 2>&1 | tr -d '\r')
+        if echo "$output" | tail -n 1 | grep -Eq '^([0-9]+) of \1 checks passed'; then
+            echo "$preset: Kanvo.dll $(echo "$output" | tail -n 1)"
+        else
+            echo "$output" | sed "s/^/$preset: /"
+            echo "$preset: Kanvo.dll: server_check.vbs ($1) did not pass"
+            status=1
+        fi
+    }
+    if (cd "$bin" && wine regsvr32 /s Kanvo.dll); then
+        serverCheck registered
     else
-        echo "$preset: Kanvo.dll not built: the pages only checked for parsing under cscript"
-        bash scripts/windows-pages.sh syntax "$work/pages" | sed "s/^syntax:/$preset:/" || status=1
+        echo "$preset: regsvr32 Kanvo.dll failed"
+        status=1
     fi
+    if (cd "$bin" && wine regsvr32 /u /s Kanvo.dll); then
+        serverCheck unregistered
+    else
+        echo "$preset: regsvr32 /u Kanvo.dll failed"
+        status=1
+    fi
+    # The comparison pages under cscript, with Kanvo.dll registered.
+    bash scripts/windows-pages.sh "$preset" "$work/pages" || status=1
     wineserver -k || true
 done
 exit "$status"

@@ -47,13 +47,15 @@ makeSite() {
 
 windowsPath() { echo "Z:$(realpath "$1" | tr / '\\')"; }
 
-# Each page under cscript, four at a time; cscript writes CR LF.
+# Each page under cscript, four at a time, in the site's folder (not beside
+# the DLLs, as a web server's process is not); cscript writes CR LF. Wine's
+# launcher starts the 32-bit cscript, so wine64 starts the 64-bit one.
 runCscript() {
-    local site=$1
+    local site=$1 launcher=wine
+    [ "${2:-}" = win64 ] && launcher=/usr/lib/wine/wine64
     find "$site" -maxdepth 1 -name '*.vbs' -printf '%f\n' | LC_ALL=C sort |
-        while read -r name; do echo "$name"; done |
-        xargs -P4 -I{} sh -c 'wine cscript //nologo "$1" 2>"$2.err" | tr -d "\r" >"$2.out"' _ \
-            "$(windowsPath "$site")\\{}" "$site/{}"
+        (cd "$site" && xargs -P4 -I{} sh -c '"$1" cscript //nologo "$2" 2>"$3.err" | tr -d "\r" >"$3.out"' _ \
+            "$launcher" "$(windowsPath "$site")\\{}" "{}")
 }
 
 case $mode in
@@ -69,7 +71,7 @@ linux)
 syntax)
     site=$work/syntax
     makeSite "$site"
-    runCscript "$site"
+    runCscript "$site" "$preset"
     status=0
     for page in "$site"/*.vbs; do
         if [ "$(head -n 1 "$page.out")" != start ]; then
@@ -89,7 +91,7 @@ syntax)
         echo "$preset: regsvr32 did not register $dll"
         exit 1
     fi
-    runCscript "$site"
+    runCscript "$site" "$preset"
     status=0
     if ! wine regsvr32 /s /u "$(windowsPath "$dll")"; then
         echo "$preset: regsvr32 /u did not unregister $dll"

@@ -18,7 +18,7 @@
 inline std::wstring oleText(std::u16string_view text) { return systemText(text); }
 inline const OLECHAR* oleChars(std::u16string_view text) { return systemChars(text); }
 inline std::u16string_view oleView(const OLECHAR* text, UINT length) { return kanvoView(text, size_t(length)); }
-// The other way: NUL-terminated OLECHAR text (null is the empty text).
+// NUL-terminated OLECHAR text (null is the empty text) as Kanvo's.
 inline std::u16string fromOleText(const OLECHAR* text) { return text ? kanvoText(text) : std::u16string(); }
 #else
 inline std::u16string oleText(std::u16string_view text) { return std::u16string(text); }
