@@ -71,7 +71,7 @@ linux)
 syntax)
     site=$work/syntax
     makeSite "$site"
-    runCscript "$site" "$preset"
+    runCscript "$site" "${WINEARCH:-win64}"
     status=0
     for page in "$site"/*.vbs; do
         if [ "$(head -n 1 "$page.out")" != start ]; then

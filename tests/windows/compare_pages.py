@@ -11,7 +11,8 @@ For each page (SITE/PAGE.vbs, its output in PAGE.vbs.out):
     HTML holds measured sizes, and their pictures are compared as text);
   - "~ measure LABEL SIZE CHARACTERS WIDTH HEIGHT" is plausible for a font of
     that size: a cell at least SIZE high and at most about twice, a width of
-    a quarter to one SIZE a character;
+    a quarter to one SIZE a character; for a negative SIZE (a cell height),
+    a cell within a pixel of it;
   - "~ cell PICTURE X Y WIDTH HEIGHT INK": text was drawn there (pixels of
     the ink's colour inside the cell).
 The pictures in out/: the same names on both; JPEG files byte for byte the
@@ -133,6 +134,8 @@ def main():
             size, chars, width, height = map(int, m[3:7])
             if size > 0:
                 plausible = size <= height <= 2 * size + 2 and size * chars / 4 <= width <= size * chars
+            elif size < 0:
+                plausible = abs(height + size) <= 1 and width > 0
             else:
                 plausible = width > 0 and height > 0
             if not plausible:

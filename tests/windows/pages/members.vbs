@@ -3,7 +3,9 @@
 ' arguments, of a missing or unreadable picture, of values out of range.
 Dim k, path, value, s, f
 Set k = CreateObject("Kanvo.ctlKanvo")
-Say "TypeName " & TypeName(k)
+' The name of the object's type is the script engine's to give: ours drops
+' the default interface's underscore, Wine's keeps it.
+Say "~ TypeName " & TypeName(k)
 Say "kanvVersion " & k.kanvVersion & " " & TypeName(k.kanvVersion)
 Say "scratchPath " & k.scratchPath
 k.scratchPath = "D:\any\text"
@@ -73,11 +75,13 @@ Say "missing member: " & Outcome()
 value = k.kanvTextWidth("abc", "Arial", -32768, 0, 0, 0, 0)
 Say "text size -32768: " & Outcome()
 
-' Write-back: the text and the face name through Windows-1252.
-s = "a" & ChrW(643) & "b" & ChrW(233)
+' Write-back: the text and the face name through Windows-1252 and back
+' (Wine's script engine has no ChrW or AscW, so only characters of that code
+' page are tried here).
+s = "a" & Chr(128) & "b" & Chr(233)
 f = "Arial"
 value = k.kanvTextWidth(s, f, 12, 0, 0, 0, 0)
-Say "written back: " & Len(s) & " " & AscW(Mid(s, 2, 1)) & " " & AscW(Mid(s, 4, 1)) & " " & f
+Say "written back: " & Len(s) & " " & Asc(Mid(s, 2, 1)) & " " & Asc(Mid(s, 4, 1)) & " " & (s = "a" & Chr(128) & "b" & Chr(233)) & " " & f
 s = Site("out/writeback.gif")
 k.kanvSaveImage s
 Say "kanvSaveImage writes back: " & (s = Site("out/writeback.gif")) & " " & Outcome()

@@ -3,8 +3,9 @@
 ' measure goes out as "~ measure LABEL SIZE CHARACTERS WIDTH HEIGHT" and each
 ' drawn string as "~ cell PICTURE X Y WIDTH HEIGHT INK", which the comparison
 ' checks for being plausible and for text drawn inside the cell. What holds
-' for any font is compared: what is written back, the measures of empty text
-' and of a cell size given negative, widths that add up.
+' for any font is compared: what is written back, the measure of empty text,
+' widths that add up, a cell height given as a negative size (within a pixel:
+' the face's ascent and descent are rounded each on its own).
 Dim k, faces, face, sizes, size, w, h, label, t, f, x, y
 Set k = CreateObject("Kanvo.ctlKanvo")
 
@@ -42,16 +43,17 @@ k.kanvFontWeight = 0
 ' What holds on every platform.
 Say "empty text: " & k.kanvTextWidth("", "Arial", 20, 0, 0, 0, 0)
 Say "cell of size -10: " & k.kanvTextHeight("x", "Arial", -10, 0, 0, 0, 0)
-Say "cell of size -31: " & k.kanvTextHeight("x", "Courier New", -31, 0, 0, 0, 0)
+Measure "cell_height", "x", "Courier New", -31, 0, 0, 0
 Say "widths add up: " & (k.kanvTextWidth("Kan", "Arial", 20, 0, 0, 0, 0) + k.kanvTextWidth("vo", "Arial", 20, 0, 0, 0, 0) = _
                          k.kanvTextWidth("Kanvo", "Arial", 20, 0, 0, 0, 0))
 Say "height independent of the text: " & (k.kanvTextHeight("i", "Arial", 20, 0, 0, 0, 0) = k.kanvTextHeight("WWW", "Arial", 20, 0, 0, 0, 0))
-Say "fixed pitch: " & (k.kanvTextWidth("iiii", "Courier New", 20, 0, 0, 0, 0) = k.kanvTextWidth("WWWW", "Courier New", 20, 0, 0, 0, 0))
+' Whether the face put in for Courier New has a fixed pitch is the platform's.
+Say "~ fixed-pitch Courier_New " & (k.kanvTextWidth("iiii", "Courier New", 20, 0, 0, 0, 0) = k.kanvTextWidth("WWWW", "Courier New", 20, 0, 0, 0, 0))
 Say "wider when larger: " & (k.kanvTextWidth("Kanvo", "Arial", 30, 0, 0, 0, 0) > k.kanvTextWidth("Kanvo", "Arial", 15, 0, 0, 0, 0))
-t = "caf" & ChrW(233) & " " & ChrW(8364) & " " & ChrW(643)
+t = "caf" & Chr(233) & " " & Chr(128) & " " & Chr(131)
 f = "Arial"
 w = k.kanvTextWidth(t, f, 12, 0, 0, 0, 0)
-Say "written back: " & AscW(Mid(t, 4, 1)) & " " & AscW(Mid(t, 6, 1)) & " " & AscW(Mid(t, 8, 1)) & " " & f
+Say "written back: " & Asc(Mid(t, 4, 1)) & " " & Asc(Mid(t, 6, 1)) & " " & Asc(Mid(t, 8, 1)) & " " & f
 Say "same width as written back: " & (w = k.kanvTextWidth(t, f, 12, 0, 0, 0, 0))
 
 ' Drawn: opaque (the default, white cells), transparent, another cell
