@@ -9,9 +9,10 @@ plain script that both kanvo run and Windows' cscript run, mechanically:
     Server.HTMLEncode( PageEncode(, Response.Write PageWrite,
     Request.QueryString("name") "" (every page has its defaults);
   - a trailing PageEnd writes what is left of the last line;
-  - two forms Wine's script engine cannot take, in their equivalents: a
-    class's "Private a, b" (a syntax error there) as one declaration a line,
-    and "Dim a()" that ReDim then sizes (which crashes it) as "Dim a".
+  - what Wine's script engine cannot take, in its equivalents: a class's
+    "Private a, b" (a syntax error there) as one declaration a line,
+    "Dim a()" that ReDim then sizes (which crashes it) as "Dim a", and Join
+    (which it lacks: error 445) as PageJoin.
 
 Usage: asp_to_vbs.py PAGE OUTPUT (the host helpers are put in front by the
 caller).
@@ -31,11 +32,21 @@ SUBSTITUTIONS = [
     (re.compile(r'^(\s*)(Private|Public)\s+(\w+(?:\s*,\s*\w+)+)\s*$', re.I | re.M),
      lambda m: "\n".join(f"{m.group(1)}{m.group(2)} {name.strip()}" for name in m.group(3).split(","))),
     (re.compile(r'^(\s*Dim\s+.*?)\b(\w+)\(\)', re.I | re.M), r'\1\2'),
+    (re.compile(r'\bJoin\(', re.I), 'PageJoin('),
 ]
 
 ENCODE = '''
 Function PageEncode(text)
     PageEncode = Replace(Replace(Replace(Replace(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;"), """", "&quot;")
+End Function
+
+Function PageJoin(items, separator)
+    Dim i
+    PageJoin = ""
+    For i = LBound(items) To UBound(items)
+        If i > LBound(items) Then PageJoin = PageJoin & separator
+        PageJoin = PageJoin & items(i)
+    Next
 End Function
 '''
 

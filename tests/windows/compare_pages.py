@@ -17,8 +17,9 @@ For each page (SITE/PAGE.vbs, its output in PAGE.vbs.out):
     the ink's colour inside the cell).
 The pictures in out/: the same names on both; JPEG files byte for byte the
 same; GIF and PNG files pixel for pixel, decoded by DECODER (corpus_run's
-"load"); a picture with text cells the same size, and as PNG pixel for
-pixel the same away from both platforms' cells. Prints one line of figures when all
+"load"), but for the pixels pages/wine-differences.txt lists where Wine's
+graphics engine is known to differ; a picture with text cells the same size,
+and as PNG pixel for pixel the same away from both platforms' cells. Prints one line of figures when all
 holds; each difference otherwise, with the pixels that differ, and exits 1.
 """
 import array
@@ -86,9 +87,13 @@ def results(page: pathlib.Path, site: pathlib.Path):
     return normal
 
 
+def differing(a: Picture, b: Picture):
+    return {(i % a.width, i // a.width) for i in range(len(a.pixels)) if a.pixels[i] != b.pixels[i]}
+
+
 def describe(a: Picture, b: Picture, limit=6):
     """Where two pictures of one size differ: how many pixels, their box, a few of them."""
-    differ = [(i % a.width, i // a.width) for i in range(len(a.pixels)) if a.pixels[i] != b.pixels[i]]
+    differ = sorted(differing(a, b), key=lambda point: (point[1], point[0]))
     xs = [x for x, _ in differ]
     ys = [y for _, y in differ]
     shown = ", ".join(f"({x},{y}) {a.at(x, y):06X}/{b.at(x, y):06X}" for x, y in differ[:limit])
@@ -96,9 +101,21 @@ def describe(a: Picture, b: Picture, limit=6):
             f"y {min(ys)}-{max(ys)}: {shown} (Linux/Windows, RRGGBB)")
 
 
+def known_differences():
+    """wine-differences.txt: picture name -> the pixels where Wine differs."""
+    known = {}
+    for line in pathlib.Path(__file__).with_name("pages").joinpath("wine-differences.txt").read_text().splitlines():
+        fields = line.split("#")[0].split()
+        if fields:
+            known[fields[0]] = {tuple(map(int, point.split(","))) for point in fields[1:]}
+    return known
+
+
 def main():
     decoder, linux, windows, name = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), sys.argv[4]
+    known = known_differences()
     faults = []
+    accepted = 0
     compared = measures = cells_drawn = 0
     cells = {linux: {}, windows: {}}
 
@@ -189,10 +206,12 @@ def main():
                 faults.append(f"out/{n}: does not load")
             elif (pa.width, pa.height) != (pb.width, pb.height):
                 faults.append(f"out/{n}: {pa.width}x{pa.height} on Linux, {pb.width}x{pb.height} on {name}")
-            elif pa.pixels != pb.pixels:
-                faults.append(f"out/{n}: {describe(pa, pb)}")
-            else:
+            elif pa.pixels == pb.pixels:
                 lossless += 1
+            elif stem in known and differing(pa, pb) == known[stem]:
+                accepted += 1
+            else:
+                faults.append(f"out/{n}: {describe(pa, pb)}")
         elif a.read_bytes() != b.read_bytes():
             faults.append(f"out/{n}: not byte for byte the same ({a.stat().st_size} and {b.stat().st_size} bytes)")
         elif kind(a) == "jpeg":
@@ -204,7 +223,8 @@ def main():
             print(f"  {fault}")
         return 1
     print(f"{name}: {len(pages)} pages, {compared} results as on Linux; {jpegs} JPEG files byte for byte and "
-          f"{lossless} GIF and PNG files pixel for pixel the same; text: {cells_drawn} cells drawn, "
+          f"{lossless} GIF and PNG files pixel for pixel the same, {accepted} with only Wine's known "
+          f"differences (wine-differences.txt); text: {cells_drawn} cells drawn, "
           f"{measures} measures plausible, in {texts} pictures")
     return 0
 
