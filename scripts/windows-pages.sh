@@ -13,8 +13,8 @@
 # The pages: tests/windows/pages/*.vbs, each run with host.vbs in front of it,
 # and the examples (examples/*.asp, *.vbs) made into such scripts by
 # tests/windows/asp_to_vbs.py. Each runs in a site folder holding
-# samples/sample.bmp and the examples' img/ and writes its pictures into out/
-# there. tests/windows/compare_pages.py compares: printed results line for
+# samples/sample.bmp and the examples' img/, writes its pictures into out/
+# there and the logs of failed saves into errors/ (KANVO_ERROR_DIR). tests/windows/compare_pages.py compares: printed results line for
 # line, JPEG files byte for byte, GIF and PNG files pixel for pixel (decoded
 # by build/bin/corpus_run on Linux), text by what any font gives.
 set -euo pipefail
@@ -28,7 +28,7 @@ python=/usr/bin/python3
 makeSite() {
     local site=$1 page name
     rm -rf "$site"
-    mkdir -p "$site/out" "$site/samples" "$site/img"
+    mkdir -p "$site/out" "$site/samples" "$site/img" "$site/errors"
     cp samples/sample.bmp "$site/samples/"
     cp examples/img/* "$site/img/"
     echo "not a picture" >"$site/pages-readme.txt"
@@ -54,7 +54,7 @@ runCscript() {
     local site=$1 launcher=wine
     [ "${2:-}" = win64 ] && launcher=/usr/lib/wine/wine64
     find "$site" -maxdepth 1 -name '*.vbs' -printf '%f\n' | LC_ALL=C sort |
-        (cd "$site" && xargs -P4 -I{} sh -c '"$1" cscript //nologo "$2" 2>"$3.err" | tr -d "\r" >"$3.out"' _ \
+        (cd "$site" && KANVO_ERROR_DIR="$(windowsPath "$site/errors")" xargs -P4 -I{} sh -c '"$1" cscript //nologo "$2" 2>"$3.err" | tr -d "\r" >"$3.out"' _ \
             "$launcher" "$(windowsPath "$site")\\{}" "{}")
 }
 
@@ -62,7 +62,6 @@ case $mode in
 linux)
     site=$work/linux
     makeSite "$site"
-    mkdir -p "$site/errors"
     for page in "$site"/*.vbs; do
         (cd "$site" && KANVO_ERROR_DIR="$PWD/errors" "$OLDPWD/build/bin/kanvo" run "$(basename "$page")") \
             >"$page.out" 2>"$page.err" || true

@@ -19,7 +19,8 @@ The pictures in out/: the same names on both; JPEG files byte for byte the
 same; GIF and PNG files pixel for pixel, decoded by DECODER (corpus_run's
 "load"), but for the pixels pages/wine-differences.txt lists where Wine's
 graphics engine is known to differ; a picture with text cells the same size,
-and as PNG pixel for pixel the same away from both platforms' cells. Prints one line of figures when all
+and as PNG pixel for pixel the same away from both platforms' cells. The
+failed saves' logs (SITE/errors) hold the same error numbers. Prints one line of figures when all
 holds; each difference otherwise, with the pixels that differ, and exits 1.
 """
 import array
@@ -217,6 +218,14 @@ def main():
         elif kind(a) == "jpeg":
             jpegs += 1
 
+    # The failed saves' logs: the same errors (their first lines); the second
+    # line, the last library error, is the C library's errno on Linux and the
+    # system's error code on Windows.
+    logs = [sorted(log.read_text().splitlines()[0] for log in (site / "errors").glob("*.err"))
+            for site in (linux, windows)]
+    if logs[0] != logs[1]:
+        faults.append(f"failed saves logged {logs[0]} on Linux, {logs[1]} on {name}")
+
     if faults:
         print(f"{name}: the pages differ from Linux:")
         for fault in faults:
@@ -225,7 +234,7 @@ def main():
     print(f"{name}: {len(pages)} pages, {compared} results as on Linux; {jpegs} JPEG files byte for byte and "
           f"{lossless} GIF and PNG files pixel for pixel the same, {accepted} with only Wine's known "
           f"differences (wine-differences.txt); text: {cells_drawn} cells drawn, "
-          f"{measures} measures plausible, in {texts} pictures")
+          f"{measures} measures plausible, in {texts} pictures; {len(logs[1])} failed saves logged alike")
     return 0
 
 

@@ -50,4 +50,15 @@ Say "new " & k.kanvWidth & "x" & k.kanvHeight
 k.kanvClearBuffer
 k.kanvSaveImage Site("out/cleared.gif")
 Say "cleared " & k.kanvWidth & "x" & k.kanvHeight
+
+' Saves that fail: no file is written, nothing is left beside the output, and
+' each logs its error: a JPEG wider than the converter takes (refused after
+' the temporary BMP is written), a folder that is not there, an output name
+' that is a folder.
+k.kanvNewImage 65501, 1, RGB(0, 0, 0)
+k.kanvSaveImage Site("out/too-wide.jpg")
+k.kanvNewImage 2, 2, RGB(0, 0, 0)
+k.kanvSaveImage Site("out/nowhere/x.gif")
+k.kanvSaveImage Site("out")
+Say "failed saves returned"
 Say "done"
