@@ -4,8 +4,9 @@
  * loaded-image guard and selectSurface.
  *
  * Handles keep the platform's own handle types (32-bit values on Linux,
- * pointers on Windows), never an integer that holds one; 0 is "none". memoryDC is 0 when
- * no context is live (new object, after kanvClearBuffer or kanvCopyBMP).
+ * pointers on Windows), never an integer that holds one; 0 is "none".
+ * memoryDC is 0 when no context is live (new object, after kanvClearBuffer
+ * or kanvCopyBMP).
  *
  * The fields after names belong to _ctlKanvo2's properties. fontWeight and
  * textBackColor are text settings of the picture, like the text mode and

@@ -35,10 +35,11 @@ private:
 
 using PictureRef = std::shared_ptr<Picture>;
 
-// Loads an image file (name in the system's file-name encoding). On failure returns null with the
-// automation error raised in *failure: "File not found" (0x800A0035) for a
-// file that cannot be opened, "Invalid picture" (0x800A01E1) for one that
-// cannot be decoded. Binding failures throw as usual.
+// Loads an image file (its name in the system's file-name encoding). On
+// failure returns null with the automation error raised in *failure: "File
+// not found" (0x800A0035) for a file that cannot be opened, "Invalid
+// picture" (0x800A01E1) for one that cannot be decoded. Binding failures
+// throw as usual.
 PictureRef loadPicture(const std::string& path, HRESULT* failure);
 
 // A new white picture of width x height (a size the pixel limit allows). On

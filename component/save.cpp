@@ -28,8 +28,9 @@
  * library error) in KANVO_ERROR_DIR (else the temporary folder: TMPDIR,
  * else /tmp; on Windows the system's), read at each save. The log is a new
  * file, created exclusively (never an existing file, a link or a FIFO; a
- * taken name makes us draw again), readable by its owner only. Only a log that cannot be written fails the method. The platform
- * has no beep, so a failure makes no sound.
+ * taken name makes us draw again), readable by its owner only. Only a log
+ * that cannot be written fails the method. The platform has no beep, so a
+ * failure makes no sound.
  */
 #include <cerrno>
 #include <cstdlib>
@@ -151,7 +152,7 @@ bool writeTemporary(int fdNumber, const Picture& picture, int32_t* error)
 // take the picture.
 int32_t conversionError()
 {
-    int reason = static_cast<int>(loader::lastLibraryError());
+    int reason = loader::lastLibraryErrno();
     return reason == 0 || reason == EINVAL ? kSaveInvalidPicture : saveErrorOf(reason);
 }
 

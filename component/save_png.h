@@ -14,8 +14,9 @@
 
 namespace kanvo {
 
-// Writes picture as a 24-bit PNG named path (the system's file-name encoding). Returns 0, or the
-// number of the save error that stopped it (save_errors.h).
+// Writes picture as a 24-bit PNG named path (in the system's file-name
+// encoding). Returns 0, or the number of the save error that stopped it
+// (save_errors.h).
 int32_t savePng(const Picture& picture, const std::string& path);
 
 } // namespace kanvo

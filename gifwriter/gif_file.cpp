@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/files/atomic_output.h"
 
@@ -72,12 +73,36 @@ int colorMapBits(size_t colors)
     return bits;
 }
 
+// The encoder's handle, closed on every path, a throwing allocation too;
+// close() reports whether the trailer went out.
+class GifEncoder {
+public:
+    GifEncoder(OutputFile& output, int& gifError) : gif_(EGifOpen(&output, writeToGif, &gifError)) {}
+    GifEncoder(const GifEncoder&) = delete;
+    GifEncoder& operator=(const GifEncoder&) = delete;
+    ~GifEncoder()
+    {
+        int ignored = 0;
+        if (gif_) EGifCloseFile(gif_, &ignored);
+    }
+    GifFileType* get() const { return gif_; }
+    bool close(int& gifError)
+    {
+        GifFileType* gif = std::exchange(gif_, nullptr);
+        return EGifCloseFile(gif, &gifError) == GIF_OK;
+    }
+
+private:
+    GifFileType* gif_;
+};
+
 // Encodes image into the open descriptor; 0 or an errno value.
 int encode(int fd, const IndexedImage& image)
 {
     OutputFile output(fd);
     int gifError = 0;
-    GifFileType* gif = EGifOpen(&output, writeToGif, &gifError);
+    GifEncoder encoder(output, gifError);
+    GifFileType* gif = encoder.get();
     if (!gif) return gifError == E_GIF_ERR_NOT_ENOUGH_MEM ? ENOMEM : EIO;
     EGifSetGifVersion(gif, true);
 
@@ -96,7 +121,7 @@ int encode(int fd, const IndexedImage& image)
         std::memcpy(row.data(), image.indices.data() + size_t(y) * size_t(image.width), row.size());
         ok = EGifPutLine(gif, row.data(), image.width) == GIF_OK;
     }
-    if (EGifCloseFile(gif, &gifError) != GIF_OK) ok = false;
+    if (!encoder.close(gifError)) ok = false;
     if (ok && !output.flush()) ok = false;
     if (ok) return 0;
     return output.error() ? output.error() : EIO;

@@ -17,10 +17,18 @@
 #     and entry name with the system's types (__stdcall on 32-bit), drawing
 #     into a surface over a DIB section, the errors of a missing library or
 #     entry, both converters called through it (tests/windows/binding_check);
+#   - the save's file helpers: a private folder with an access list of its
+#     owner alone, held against renaming and removal, emptied and removed;
+#     new files made exclusively; the system's code page
+#     (tests/windows/files_check);
 #   - the component itself over the system's GDI: ctlKanvo's members called
 #     directly give the same results, pixels and files (JPEG, GIF, PNG) as
 #     the same sequence on Linux, and its text is drawn inside its measured
-#     box (tests/windows/component_check, built for both);
+#     box; every picture case of the graphics reference set without text,
+#     replayed through the members, gives the Linux pixels; the cases the set
+#     keeps out (tall curves, drawn with rows missing by the engine that made
+#     the references) are counted, not compared (tests/windows/component_check,
+#     built for both);
 #   - Kanvo.dll as an in-process server: regsvr32 registers it (the class's
 #     keys, the programmatic name, the type library), the system's script
 #     host creates it by name and calls its members, regsvr32 /u takes all of
@@ -63,7 +71,8 @@ echo "gif samples/sample.bmp" >>"$work/list"
 echo "load samples/sample.bmp" >>"$work/list"
 mkdir -p "$work/linux" "$work/component-linux"
 build/bin/corpus_run "$work/list" "$work/linux" >"$work/linux.out" 2>"$work/linux.err"
-build/bin/component_check "$work/component-linux" samples/sample.bmp >"$work/component-linux.out" 2>&1 || status=1
+build/bin/component_check "$work/component-linux" samples/sample.bmp tests/golden/gdi >"$work/component-linux.out" \
+    2>"$work/component-linux.err" || status=1
 files=$(wc -l <"$work/list")
 # The comparison pages on Linux, by our own host: what Windows must give.
 KANVO_REGISTRY=$work/registry bash scripts/windows-pages.sh linux "$work/pages" || status=1
@@ -117,7 +126,7 @@ for preset in win64 win32; do
     # Kanvo.dll's resources as the system reads them, and the binding table
     # over the system's loader and GDI (tests/windows/typelib_check.cpp,
     # binding_check.cpp).
-    for check in typelib_check binding_check; do
+    for check in typelib_check binding_check files_check; do
         if wine "$bin/$check.exe" "$work/$preset" >"$work/$preset.$check" 2>&1; then
             echo "$preset: $(tr -d '\r' <"$work/$preset.$check" | tail -n 1)"
         else
@@ -127,11 +136,16 @@ for preset in win64 win32; do
     done
     # The component: the same lines and files as the Linux run.
     mkdir -p "$work/component-$preset"
-    wine "$bin/component_check.exe" "$work/component-$preset" samples/sample.bmp 2>&1 |
-        tr -d '\r' >"$work/component-$preset.out" || status=1
+    # Its standard error holds the converter's messages, which corpus_run compares.
+    wine "$bin/component_check.exe" "$work/component-$preset" samples/sample.bmp tests/golden/gdi \
+        2>"$work/component-$preset.err" | tr -d '\r' >"$work/component-$preset.out" || status=1
     if diff -u "$work/component-linux.out" "$work/component-$preset.out" >"$work/component-$preset.diff" &&
-        diff -rq "$work/component-linux" "$work/component-$preset" >>"$work/component-$preset.diff"; then
-        echo "$preset: $(tail -n 1 "$work/component-$preset.out"), $(find "$work/component-$preset" -type f | wc -l) files as on Linux"
+        diff -rq -x keptout "$work/component-linux" "$work/component-$preset" >>"$work/component-$preset.diff"; then
+        compared=$(find "$work/component-$preset" -path '*/keptout' -prune -o -type f -print | wc -l)
+        kept=$(find "$work/component-$preset/keptout" -type f | wc -l)
+        apart=$(diff -rq "$work/component-linux/keptout" "$work/component-$preset/keptout" | wc -l || true)
+        echo "$preset: $(tail -n 1 "$work/component-$preset.out"), $compared files as on Linux;" \
+            "$apart of the $kept kept-out reference cases drawn otherwise by the system"
     else
         echo "$preset: the component differs from Linux:"
         head -n 40 "$work/component-$preset.diff"

@@ -22,6 +22,7 @@ namespace loader {
 namespace {
 
 thread_local uint32_t tLastLibraryError = 0;
+thread_local int tLastLibraryErrno = 0;
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -126,6 +127,8 @@ void* findEntry(const Module& module, std::string_view entryName)
 
 uint32_t lastLibraryError() { return tLastLibraryError; }
 
+int lastLibraryErrno() { return tLastLibraryErrno; }
+
 void beforeCall(bool builtin)
 {
     if (!builtin) errno = 0;
@@ -134,6 +137,7 @@ void beforeCall(bool builtin)
 void afterCall(bool builtin)
 {
     tLastLibraryError = builtin ? GetLastError() : static_cast<uint32_t>(errno);
+    if (!builtin) tLastLibraryErrno = errno;
 }
 
 } // namespace loader

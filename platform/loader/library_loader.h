@@ -58,9 +58,18 @@ void* findEntry(const Module& module, std::string_view entryName);
 // The last library error of this thread.
 uint32_t lastLibraryError();
 
+// The C runtime's errno right after this thread's most recent call into a
+// library that is not built in, where the converter and the GIF writer say
+// why they failed; 0 when the call set none. On Linux it is that call's last
+// library error; on Windows the last library error is the system's code and
+// errno comes from the C runtime that the libraries share.
+int lastLibraryErrno();
+
 // Around an outside call: beforeCall clears errno for a shared object;
 // afterCall records the module's error code as the thread's last library
 // error (GetLastError for a built-in module, errno for a shared object).
+// On Windows beforeCall clears both the system's last error and errno, and
+// afterCall records both.
 void beforeCall(bool builtin);
 void afterCall(bool builtin);
 

@@ -46,7 +46,8 @@ int createNewFile(const char* path, int* fd)
     *fd = -1;
     OwnerOnlySecurity security;
     if (!security.attributes()) return EACCES;
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, security.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(path, GENERIC_WRITE, 0, security.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return lastSystemErrno();
     *fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
     if (*fd < 0) {

@@ -8,15 +8,19 @@
  * process starts in the system folder, with its own program's folder
  * first). Entries come from GetProcAddress by their plain names, and the
  * last library error is the system's last-error code right after the call.
+ * errno is the C runtime's (msvcrt.dll), which the component and the
+ * libraries it loads share.
  */
 #include "platform/loader/library_loader.h"
 
+#include <cerrno>
 #include <string>
 
 namespace loader {
 namespace {
 
 thread_local uint32_t tLastLibraryError = 0;
+thread_local int tLastLibraryErrno = 0;
 
 // The folder of the module that holds this code, with its final separator;
 // empty when the system cannot say.
@@ -72,8 +76,19 @@ void* findEntry(const Module& module, std::string_view entryName)
 
 uint32_t lastLibraryError() { return tLastLibraryError; }
 
-void beforeCall(bool) { SetLastError(ERROR_SUCCESS); }
+int lastLibraryErrno() { return tLastLibraryErrno; }
 
-void afterCall(bool) { tLastLibraryError = GetLastError(); }
+void beforeCall(bool)
+{
+    SetLastError(ERROR_SUCCESS);
+    errno = 0;
+}
+
+// GetLastError first: nothing may set it between the call and here.
+void afterCall(bool)
+{
+    tLastLibraryError = GetLastError();
+    tLastLibraryErrno = errno;
+}
 
 } // namespace loader

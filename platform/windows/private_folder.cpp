@@ -5,8 +5,9 @@
  * without sharing deletion, so while the save runs no one can rename or
  * remove the folder, and its name keeps meaning our folder: files inside are
  * made, handed to the converters and removed by plain names in it. At the
- * end the folder is emptied (listed through that handle) and deleted
- * through it.
+ * end the folder is emptied, let go and removed by its name. (The handle
+ * itself has no right to delete: the system's listing of a folder opens it
+ * without sharing deletion, which a handle holding that right would refuse.)
  */
 #include "platform/files/private_folder.h"
 
@@ -15,8 +16,6 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <string>
-#include <vector>
 
 #include "platform/files/file_names.h"
 #include "platform/windows/owner_only.h"
@@ -36,10 +35,10 @@ std::string folderName(const std::string& around)
     return name;
 }
 
-// The folder held open: listed, deleted at the end, never shared for deletion.
+// The folder held open, never shared for deletion.
 HANDLE holdFolder(const std::string& name)
 {
-    return CreateFileA(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | DELETE,
+    return CreateFileA(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
@@ -49,42 +48,6 @@ bool isPlainFolder(HANDLE folder)
     BY_HANDLE_FILE_INFORMATION info{};
     return GetFileInformationByHandle(folder, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
            !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// Deletes what the folder holds, listed through the handle: a listing by
-// name (FindFirstFile) opens the folder once more without sharing deletion,
-// which our handle's DELETE access refuses, and would find nothing. Each
-// entry goes by its name under the folder's own final path, so no name
-// passes through the code page.
-void emptyFolder(HANDLE folder)
-{
-    std::wstring path(32768, L'\0');
-    DWORD length = GetFinalPathNameByHandleW(folder, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
-    if (length == 0 || length >= path.size()) return;
-    path.resize(length);
-    struct Entry {
-        std::wstring name;
-        bool isFolder;
-    };
-    std::vector<Entry> entries;
-    alignas(LONGLONG) unsigned char buffer[16 * 1024];
-    FILE_INFO_BY_HANDLE_CLASS listing = FileIdBothDirectoryRestartInfo;
-    while (GetFileInformationByHandleEx(folder, listing, buffer, sizeof buffer)) {
-        listing = FileIdBothDirectoryInfo;
-        for (size_t offset = 0;;) {
-            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + offset);
-            std::wstring name(entry->FileName, entry->FileNameLength / sizeof(WCHAR));
-            if (name != L"." && name != L"..")
-                entries.push_back({std::move(name), (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-            if (entry->NextEntryOffset == 0) break;
-            offset += entry->NextEntryOffset;
-        }
-    }
-    for (const Entry& entry : entries) {
-        const std::wstring full = path + L"\\" + entry.name;
-        if (entry.isFolder) RemoveDirectoryW(full.c_str());
-        else DeleteFileW(full.c_str());
-    }
 }
 
 } // namespace
@@ -149,14 +112,19 @@ std::string PrivateFolder::pathOf(const std::string& leaf) const { return path_ 
 void PrivateFolder::remove()
 {
     if (!handle_) return;
-    emptyFolder(handle_);
-    // Deleted through the handle: the folder we made goes, whatever its name
-    // means by then; by name only when the system cannot do that.
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    bool deleted = SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition, sizeof disposition);
+    WIN32_FIND_DATAA entry;
+    HANDLE listing = FindFirstFileA(pathOf("*").c_str(), &entry);
+    if (listing != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string leaf = entry.cFileName;
+            if (leaf == "." || leaf == "..") continue;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryA(pathOf(leaf).c_str());
+            else DeleteFileA(pathOf(leaf).c_str());
+        } while (FindNextFileA(listing, &entry));
+        FindClose(listing);
+    }
     CloseHandle(handle_);
-    if (!deleted) RemoveDirectoryA(path_.c_str());
+    RemoveDirectoryA(path_.c_str());
     handle_ = nullptr;
     path_.clear();
 }

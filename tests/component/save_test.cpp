@@ -235,6 +235,25 @@ TEST_F(SaveTest, LogThatCannotBeWrittenFailsTheMethod)
     EXPECT_EQ(errorDescription(), u"Path not found");
 }
 
+// Without KANVO_ERROR_DIR the log goes to the temporary folder, TMPDIR,
+// whether or not its name ends in a slash.
+TEST_F(SaveTest, LogGoesToTmpdirWithoutTheSetting)
+{
+    unsetenv("KANVO_ERROR_DIR");
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    for (const std::string& folder : {logs.path().string(), logs.path().string() + "/"}) {
+        setenv("TMPDIR", folder.c_str(), 1);
+        Kanvo k;
+        EXPECT_EQ(k.save(dir.file("nothing.jpg")), S_OK) << folder;
+        std::vector<std::string> log = takeLog();
+        ASSERT_EQ(log.size(), 2u) << folder;
+        EXPECT_EQ(log[0], "91") << folder;
+    }
+    if (before) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
 TEST_F(SaveTest, ExtremeNameOverflowsBeforeAnything)
 {
     Kanvo k;

@@ -1,4 +1,4 @@
-// component_check OUTDIR SAMPLE: ctlKanvo's members called directly, the
+// component_check OUTDIR SAMPLE [CASEDIR]: ctlKanvo's members called directly, the
 // same sequence on each platform (scripts/test-windows.sh builds it for Linux
 // and for Windows and compares): a loaded picture with every shape, a flood
 // fill and lines, a blank picture, the whitening kanvCopyBMP, saves as JPEG,
@@ -9,7 +9,17 @@
 // compares with the Linux run's: pixels and GIF files exactly, JPEG and PNG
 // files byte for byte. Text is drawn in each platform's own fonts, so its
 // pixels stay here: the program checks that the measured box holds them.
+//
+// Given the graphics reference set's folder (tests/golden/gdi), it also
+// replays every picture case without text through the members, as the Linux
+// replay test does, and writes each result's 24 bits a pixel as
+// OUTDIR/cases/NAME.px; the cases the set keeps out for want of a
+// trustworthy reference (tall curves, which the reference engine draws with
+// rows missing) go to OUTDIR/keptout/, which the script reports on but does
+// not compare.
+//
 // One line per failed check; the exit status is the number of failures.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +31,10 @@
 #include "component/ctl_kanvo.h"
 #include "component/surface_view.h"
 #include "platform/codepage/utf8.h"
+#include "platform/files/descriptor.h"
+#include "platform/files/file_names.h"
+#include "platform/picture/picture_file.h"
+#include "tests/support/gdi_cases.h"
 #include "tests/windows/check.h"
 
 namespace {
@@ -115,11 +129,14 @@ struct Canvas {
         }
         return out;
     }
-    // The surface as OUTDIR/name.px; the line says its size.
-    std::string dump(const std::string& name) const
+    // The surface as OUTDIR/name.px; the line says its size. colorBits
+    // keeps the 24 bits of colour only, which the platforms' WHITENESS
+    // leaves apart in the fourth byte.
+    std::string dump(const std::string& name, uint32_t colorBits = 0xFFFFFFFF) const
     {
         int32_t width, height;
         std::vector<uint32_t> all = pixels(&width, &height);
+        for (uint32_t& p : all) p &= colorBits;
         std::ofstream out(folder + name + ".px", std::ios::binary);
         const uint32_t size[2] = {uint32_t(width), uint32_t(height)};
         out.write(reinterpret_cast<const char*>(size), sizeof size);
@@ -187,7 +204,8 @@ void copyBmp(const std::string& sample)
     std::vector<uint32_t> all = c.pixels(&width, &height);
     bool white = !all.empty();
     for (int y = 0; y < 100 && y < height; ++y)
-        for (int x = 0; x < 100 && x < width; ++x) white = white && (all[size_t(y) * width + x] & 0xFFFFFF) == 0xFFFFFF;
+        for (int x = 0; x < 100 && x < width; ++x)
+            white = white && (all[size_t(y) * width + x] & 0xFFFFFF) == 0xFFFFFF;
     check(white, "kanvCopyBMP whitens the top left 100 x 100");
     say("gif " + c.save("copy.gif"));
 }
@@ -234,15 +252,23 @@ void errors(const std::string& sample)
     say("not a picture " + code(c.load(folder + "shapes.px")));
     c.load(sample);
     say("no folder " + c.save("no such folder/x.jpg"));
-    std::string logs;
+    // Wider than a JPEG can be: the converter refuses it and says why in
+    // errno, which a GIF writer failure shares.
+    Canvas wide;
+    wide.blank(70000, 2, 0x00FF00);
+    say("too wide " + wide.save("wide.jpg"));
+    std::vector<std::string> numbers;
     for (const auto& entry : std::filesystem::directory_iterator(folder + "logs")) {
         std::ifstream log(entry.path(), std::ios::binary);
         std::string first;
         std::getline(log, first);
-        logs += " " + first;
+        numbers.push_back(first);
         log.close();
         std::filesystem::remove(entry.path());
     }
+    std::sort(numbers.begin(), numbers.end());
+    std::string logs;
+    for (const std::string& number : numbers) logs += " " + number;
     say("logged" + logs);
     for (const std::u16string& name : {std::u16string(u"C:\\site\\images\\a.jpg"), std::u16string(u"a.jpg"),
                                        std::u16string(u"/var/www/b.gif"), std::u16string(40000, u'\\')}) {
@@ -268,6 +294,125 @@ void nonAsciiName(const std::string& sample)
     check(c.pixels(&w1, &h1) == back.pixels(&w2, &h2) && w1 == 160, "the PNG loads back as saved");
 }
 
+// The reference cases through the members: the background as a BMP file,
+// loaded, then one member per step.
+class Replayer : public testing_support::CaseReplayer {
+public:
+    explicit Replayer(const std::filesystem::path& caseDir) : caseDir_(caseDir) {}
+
+    bool ok = true; // every step as the Linux replay expects it
+
+    void begin(const testing_support::GdiCase& c) override
+    {
+        std::vector<uint32_t> pixels;
+        std::string error;
+        const std::string file = folder + "case.bmp";
+        int fd = -1;
+        bool written = testing_support::backgroundPixels(c, caseDir_, pixels, error) &&
+                       files::createNewFile(file.c_str(), &fd) == 0;
+        if (written) {
+            files::Descriptor bmp(fd);
+            written = picture::writeBmp24(fd, c.width, c.height, pixels.data(), c.width * 4) && bmp.close();
+        }
+        expect(written && canvas.load(file) == S_OK);
+        std::filesystem::remove(file);
+    }
+    void bgFill(uint32_t) override {}
+    void bgChecker(int, uint32_t, uint32_t) override {}
+    void bgRamp() override {}
+    void bgFile(const std::string&) override {}
+    void pset(int, int, uint32_t) override {}
+    void pbox(int, int, int, int, uint32_t) override {}
+    void line(int tx1, int ty1, int tx2, int ty2, int thick, uint32_t pen) override
+    {
+        expect(canvas.line(i16(tx1), i16(ty1), i16(tx2), i16(ty2), i16(thick), i32(pen)) == S_OK);
+    }
+    void rect(int x1, int y1, int x2, int y2, uint32_t pen, uint32_t fill, int hollow) override
+    {
+        expect(canvas.rect(i16(x1), i16(y1), i16(x2), i16(y2), i32(pen), i32(fill), i16(hollow)) == S_OK);
+    }
+    void ellipse(int x1, int y1, int x2, int y2, uint32_t pen, uint32_t fill, int hollow) override
+    {
+        expect(canvas.ellipse(i16(x1), i16(y1), i16(x2), i16(y2), i32(pen), i32(fill), i16(hollow)) == S_OK);
+    }
+    void rrect(int x1, int y1, int x2, int y2, int rw, int rh, uint32_t pen, uint32_t fill, int hollow) override
+    {
+        expect(canvas.rrect(i16(x1), i16(y1), i16(x2), i16(y2), i16(rw), i16(rh), i32(pen), i32(fill), i16(hollow)) ==
+               S_OK);
+    }
+    void pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, uint32_t pen, uint32_t fill,
+             int hollow) override
+    {
+        expect(canvas.pie(i16(x1), i16(y1), i16(x2), i16(y2), i16(x3), i16(y3), i16(x4), i16(y4), i32(pen),
+                          i32(fill), i16(hollow)) == S_OK);
+    }
+    void arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, uint32_t pen, uint32_t fill,
+             int hollow) override
+    {
+        int16_t h = i16(hollow);
+        int32_t p = i32(pen), f = i32(fill);
+        int16_t a[8] = {i16(x1), i16(y1), i16(x2), i16(y2), i16(x3), i16(y3), i16(x4), i16(y4)};
+        expect(canvas.object.kanvDrawArc(&a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &p, &f, &h) == S_OK);
+    }
+    void flood(int x, int y, uint32_t fill, uint32_t replace) override
+    {
+        expect(canvas.fill(i16(x), i16(y), i32(fill), i32(replace)) == S_OK);
+    }
+    // Every case whitens as its last step, which kanvCopyBMP does too.
+    void white() override
+    {
+        Text in, out;
+        expect(canvas.object.kanvCopyBMP(in.address(), out.address()) == S_OK);
+    }
+    // Cases with text are not replayed here.
+    void textColor(uint32_t) override {}
+    void bkMode(int) override {}
+    void textMode(int) override {}
+    void textExtent(const std::string&, int, int, int, int, const std::string&) override {}
+    void textOut(const std::string&, int, int, int, int, int, int, const std::string&) override {}
+
+    Canvas canvas;
+
+private:
+    static int16_t i16(int v) { return static_cast<int16_t>(v); }
+    static int32_t i32(uint32_t v) { return static_cast<int32_t>(v); }
+    void expect(bool holds) { ok = ok && holds; }
+    std::filesystem::path caseDir_;
+};
+
+bool hasTextSteps(const testing_support::GdiCase& c)
+{
+    for (const testing_support::GdiStep& step : c.steps)
+        if (step.kind >= testing_support::GdiStepKind::TextColor) return true;
+    return false;
+}
+
+void replayReferenceCases(const std::filesystem::path& caseDir)
+{
+    std::vector<testing_support::GdiCase> cases;
+    std::string error;
+    check(testing_support::parseGdiCases(caseDir / "cases.txt", cases, error) && cases.size() > 1000,
+          "the reference cases parse");
+    const auto keptOut = testing_support::casesKeptOut(caseDir);
+    std::filesystem::create_directories(folder + "cases");
+    std::filesystem::create_directories(folder + "keptout");
+    int compared = 0, keptAside = 0, failed = 0;
+    for (const testing_support::GdiCase& c : cases) {
+        if (!c.hasImage || hasTextSteps(c)) continue;
+        Replayer replayer(caseDir);
+        testing_support::replayCase(c, replayer);
+        bool kept = keptOut.count(c.name) > 0;
+        replayer.canvas.dump((kept ? "keptout/" : "cases/") + c.name, 0x00FFFFFF);
+        ++(kept ? keptAside : compared);
+        if (!replayer.ok) {
+            std::printf("FAILED: a member refused a step of %s\n", c.name.c_str());
+            ++failed;
+        }
+    }
+    check(failed == 0, "every step of every reference case succeeds");
+    say("replayed " + std::to_string(compared) + " reference cases, " + std::to_string(keptAside) + " kept out");
+}
+
 void setErrorFolder(const std::string& logs)
 {
 #ifdef _WIN32
@@ -281,8 +426,8 @@ void setErrorFolder(const std::string& logs)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: component_check OUTDIR SAMPLE\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: component_check OUTDIR SAMPLE [CASEDIR]\n");
         return 2;
     }
 #ifdef _WIN32
@@ -298,6 +443,7 @@ int main(int argc, char** argv)
     text();
     errors(sample);
     nonAsciiName(sample);
+    if (argc == 4) replayReferenceCases(argv[3]);
     std::filesystem::remove(folder + "logs");
     return reportChecks("component_check");
 }
