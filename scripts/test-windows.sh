@@ -29,6 +29,12 @@
 #     keeps out (tall curves, drawn with rows missing by the engine that made
 #     the references) are counted, not compared (tests/windows/component_check,
 #     built for both);
+#   - Kanvo.dll loaded by a program: its entry points, the class object, the
+#     dual interface's table called directly and by the system's
+#     ITypeInfo::Invoke with the system's calling convention, the two views
+#     of its type information, and the system's Invoke refusing a script's
+#     variable for a BSTR* where Kanvo's takes it
+#     (tests/windows/server_abi_check);
 #   - Kanvo.dll as an in-process server: regsvr32 registers it (the class's
 #     keys, the programmatic name, the type library), the system's script
 #     host creates it by name and calls its members, regsvr32 /u takes all of
@@ -123,10 +129,11 @@ for preset in win64 win32; do
         head -n 40 "$work/$preset.diff"
         status=1
     fi
-    # Kanvo.dll's resources as the system reads them, and the binding table
-    # over the system's loader and GDI (tests/windows/typelib_check.cpp,
-    # binding_check.cpp).
-    for check in typelib_check binding_check files_check; do
+    # Kanvo.dll's resources as the system reads them, the binding table
+    # over the system's loader and GDI, the save's file helpers, and
+    # Kanvo.dll loaded by a program (tests/windows/typelib_check.cpp,
+    # binding_check.cpp, files_check.cpp, server_abi_check.cpp).
+    for check in typelib_check binding_check files_check server_abi_check; do
         if wine "$bin/$check.exe" "$work/$preset" >"$work/$preset.$check" 2>&1; then
             echo "$preset: $(tr -d '\r' <"$work/$preset.$check" | tail -n 1)"
         else
@@ -155,8 +162,10 @@ for preset in win64 win32; do
     # bitness (Wine's launcher would start the 32-bit cscript in a 64-bit
     # prefix, so wine64 starts the 64-bit one), and unregistered. The script
     # runs in bin/, where the DLL finds the converters by the system's search.
-    # A script that stops on an error says nothing under Wine: only its last
-    # line, the count of checks passed, shows it ran to the end.
+    # The last argument is text that Windows-1252 cannot hold, which Wine
+    # reads from the command line as UTF-8 (LC_ALL). A script that stops on
+    # an error says nothing under Wine: only its last line, the count of
+    # checks passed, shows it ran to the end.
     case $preset in
         win64) scriptHost=/usr/lib/wine/wine64 ;;
         win32) scriptHost=wine ;;
@@ -165,7 +174,7 @@ for preset in win64 win32; do
     pictures=$(winepath -w "$work/$preset")
     serverCheck() {
         local output
-        output=$(cd "$bin" && "$scriptHost" cscript //nologo "$checkScript" "$1" "$wineArch" "$pictures" 2>&1 | tr -d '\r')
+        output=$(cd "$bin" && LC_ALL=C.UTF-8 "$scriptHost" cscript //nologo "$checkScript" "$1" "$wineArch" "$pictures" "Kanvo ☺" 2>&1 | tr -d '\r')
         if echo "$output" | tail -n 1 | grep -Eq '^([0-9]+) of \1 checks passed'; then
             echo "$preset: Kanvo.dll $(echo "$output" | tail -n 1)"
         else

@@ -698,7 +698,8 @@ KANVO_API HRESULT KANVO_STDCALL DllGetClassObject(REFCLSID clsid, REFIID riid, v
  * else S_FALSE. */
 KANVO_API HRESULT KANVO_STDCALL DllCanUnloadNow(void);
 /* Registers ctlKanvo (CLSID, programmatic name, this library's path) in
- * the registry folder (KANVO_REGISTRY); a failure sets error information. */
+ * the registry folder (KANVO_REGISTRY; on Windows the system's registry,
+ * with the type library); a failure sets error information. */
 KANVO_API HRESULT KANVO_STDCALL DllRegisterServer(void);
 /* Removes that registration. */
 KANVO_API HRESULT KANVO_STDCALL DllUnregisterServer(void);

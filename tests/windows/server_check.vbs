@@ -1,6 +1,7 @@
 ' Kanvo.dll as the system's script host sees it, after regsvr32
-' (arguments: "registered", the platform, win64 or win32, and a folder for
-' a picture) or after regsvr32 /u ("unregistered"): the registry's keys, creation by the
+' (arguments: "registered", the platform, win64 or win32, a folder for a
+' picture, and a text with a character outside the code page, such as
+' "Kanvo \u263A": the dialect here has no ChrW to make one) or after regsvr32 /u ("unregistered"): the registry's keys, creation by the
 ' programmatic name, members called through the dispatcher, an [in, out]
 ' text parameter written back into the script's variable, a member's
 ' error with its number and source, and a JPEG save through the converter.
@@ -57,7 +58,9 @@ If state = "registered" Then
     Check "_ctlKanvo2 registered", RegistryValue("HKCR\Interface\" & Iid2 & "\") = "_ctlKanvo2"
 
     Set k = CreateObject("Kanvo.ctlKanvo")
-    Check "TypeName from the type library", TypeName(k) = "_ctlKanvo2"
+    ' The interface's name in the type library; Wine's host keeps its leading
+    ' underscore, which the Linux host drops.
+    Check "TypeName from the type library", Replace(TypeName(k), "_", "") = "ctlKanvo2"
     Check "kanvVersion 110", k.kanvVersion = 110
     Check "scratchPath at first", k.scratchPath = "C:\"
     k.scratchPath = "D:\pages\"
@@ -72,11 +75,12 @@ If state = "registered" Then
     ' [in, out] text from script variables, which the host passes as
     ' references to variants: the system's DispInvoke refuses them for a
     ' BSTR* parameter with a type mismatch; the dispatcher takes them.
-    text = "Kanvo"
+    text = WScript.Arguments(3)
     font = "Arial"
     width = k.kanvTextWidth(text, font, 12, 0, 0, 0, 0)
     Check "kanvTextWidth measures text from a variable", width > 0
-    Check "outStr as it was, still text", text = "Kanvo" And VarType(text) = vbString
+    Check "outStr written back through the code page", text = Left(WScript.Arguments(3), Len(text) - 1) & "?"
+    Check "outStr changed and still text", text <> WScript.Arguments(3) And VarType(text) = vbString
     Check "outFont as it was", font = "Arial"
     Check "kanvTextHeight", k.kanvTextHeight(text, font, 12, 0, 0, 0, 0) > 0
 
