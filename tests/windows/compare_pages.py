@@ -24,6 +24,7 @@ failed saves' logs (SITE/errors) hold the same error numbers. Prints one line of
 holds; each difference otherwise, with the pixels that differ, and exits 1.
 """
 import array
+import collections
 import difflib
 import os
 import pathlib
@@ -224,7 +225,8 @@ def main():
     logs = [sorted(log.read_text().splitlines()[0] for log in (site / "errors").glob("*.err"))
             for site in (linux, windows)]
     if logs[0] != logs[1]:
-        faults.append(f"failed saves logged {logs[0]} on Linux, {logs[1]} on {name}")
+        counted = [dict(collections.Counter(numbers)) for numbers in logs]
+        faults.append(f"failed saves logged errors {counted[0]} on Linux, {counted[1]} on {name} (number: times)")
 
     if faults:
         print(f"{name}: the pages differ from Linux:")
