@@ -47,14 +47,15 @@ makeSite() {
 
 windowsPath() { echo "Z:$(realpath "$1" | tr / '\\')"; }
 
-# Each page under cscript, four at a time, in the site's folder (not beside
+# Each page under cscript (at most two minutes: a page that stops hangs
+# nothing), four at a time, in the site's folder (not beside
 # the DLLs, as a web server's process is not); cscript writes CR LF. Wine's
 # launcher starts the 32-bit cscript, so wine64 starts the 64-bit one.
 runCscript() {
     local site=$1 launcher=wine
     [ "${2:-}" = win64 ] && launcher=/usr/lib/wine/wine64
     find "$site" -maxdepth 1 -name '*.vbs' -printf '%f\n' | LC_ALL=C sort |
-        (cd "$site" && KANVO_ERROR_DIR="$(windowsPath "$site/errors")" xargs -P4 -I{} sh -c '"$1" cscript //nologo "$2" 2>"$3.err" | tr -d "\r" >"$3.out"' _ \
+        (cd "$site" && KANVO_ERROR_DIR="$(windowsPath "$site/errors")" xargs -P4 -I{} sh -c 'timeout 120 "$1" cscript //nologo "$2" 2>"$3.err" | tr -d "\r" >"$3.out"' _ \
             "$launcher" "$(windowsPath "$site")\\{}" "{}")
 }
 
@@ -63,7 +64,7 @@ linux)
     site=$work/linux
     makeSite "$site"
     for page in "$site"/*.vbs; do
-        (cd "$site" && KANVO_ERROR_DIR="$PWD/errors" "$OLDPWD/build/bin/kanvo" run "$(basename "$page")") \
+        (cd "$site" && KANVO_ERROR_DIR="$PWD/errors" timeout 60 "$OLDPWD/build/bin/kanvo" run "$(basename "$page")") \
             >"$page.out" 2>"$page.err" || true
     done
     ;;
