@@ -14,9 +14,10 @@
 # and the examples (examples/*.asp, *.vbs) made into such scripts by
 # tests/windows/asp_to_vbs.py. Each runs in a site folder holding
 # samples/sample.bmp and the examples' img/, writes its pictures into out/
-# there and the logs of failed saves into errors/ (KANVO_ERROR_DIR). tests/windows/compare_pages.py compares: printed results line for
-# line, JPEG files byte for byte, GIF and PNG files pixel for pixel (decoded
-# by build/bin/corpus_run on Linux), text by what any font gives.
+# there and the logs of failed saves into errors/ (KANVO_ERROR_DIR).
+# tests/windows/compare_pages.py compares: printed results line for line,
+# JPEG files byte for byte, GIF and PNG files pixel for pixel (decoded by
+# build/bin/corpus_run on Linux), text by what any font gives.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=$1
@@ -47,15 +48,16 @@ makeSite() {
 
 windowsPath() { echo "Z:$(realpath "$1" | tr / '\\')"; }
 
-# Each page under cscript (at most two minutes: a page that stops hangs
-# nothing), four at a time, in the site's folder (not beside
-# the DLLs, as a web server's process is not); cscript writes CR LF. Wine's
+# Each page under cscript, four at a time, for two minutes at most (a page
+# that hangs fails, and the stage goes on), in the site's folder: not beside
+# the DLLs, as a web server's process is not. cscript writes CR LF. Wine's
 # launcher starts the 32-bit cscript, so wine64 starts the 64-bit one.
 runCscript() {
     local site=$1 launcher=wine
     [ "${2:-}" = win64 ] && launcher=/usr/lib/wine/wine64
     find "$site" -maxdepth 1 -name '*.vbs' -printf '%f\n' | LC_ALL=C sort |
-        (cd "$site" && KANVO_ERROR_DIR="$(windowsPath "$site/errors")" xargs -P4 -I{} sh -c 'timeout 120 "$1" cscript //nologo "$2" 2>"$3.err" | tr -d "\r" >"$3.out"' _ \
+        (cd "$site" && KANVO_ERROR_DIR="$(windowsPath "$site/errors")" xargs -P4 -I{} \
+            sh -c 'timeout 120 "$1" cscript //nologo "$2" 2>"$3.err" | tr -d "\r" >"$3.out"' _ \
             "$launcher" "$(windowsPath "$site")\\{}" "{}")
 }
 
