@@ -24,11 +24,11 @@
 #   - the component itself over the system's GDI: ctlKanvo's members called
 #     directly give the same results, pixels and files (JPEG, GIF, PNG) as
 #     the same sequence on Linux, and its text is drawn inside its measured
-#     box; every picture case of the graphics reference set without text,
-#     replayed through the members, gives the Linux pixels; the cases the set
-#     keeps out (tall curves, drawn with rows missing by the engine that made
-#     the references) are counted, not compared (tests/windows/component_check,
-#     built for both);
+#     box; every case of the graphics reference set, replayed through the
+#     members, gives the Linux pixels (cases without text) and text extents;
+#     the cases the set keeps out (tall curves, drawn with rows missing by the
+#     engine that made the references) are counted, not compared
+#     (tests/windows/component_check, built for both);
 #   - Kanvo.dll loaded by a program: its entry points, the class object, the
 #     dual interface's table called directly and by the system's
 #     ITypeInfo::Invoke with the system's calling convention, the two views
@@ -110,6 +110,15 @@ for preset in win64 win32; do
         WINEARCH=$wineArch wineboot -i >/dev/null 2>&1
         wineserver -w # the new prefix is written when its server ends
     fi
+    # The faces that the reference set's machine gave the text cases
+    # (fontconfig's picks among Debian's Liberation and DejaVu fonts, which
+    # the Linux stand-in takes too), so that text measures as on Linux.
+    if ! grep -qF '"Times New Roman"="Liberation Serif"' "$WINEPREFIX/user.reg"; then
+        for face in "Times New Roman=Liberation Serif" "Courier New=Liberation Mono" "Verdana=DejaVu Sans"; do
+            wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${face%%=*}" /d "${face#*=}" /f >/dev/null
+        done
+        wineserver -w
+    fi
     # One server for the stage's programs (an already running one serves too).
     wineserver -p 2>/dev/null || true
     mkdir -p "$work/$preset"
@@ -151,7 +160,9 @@ for preset in win64 win32; do
         compared=$(find "$work/component-$preset" -path '*/keptout' -prune -o -type f -print | wc -l)
         kept=$(find "$work/component-$preset/keptout" -type f | wc -l)
         apart=$(diff -rq "$work/component-linux/keptout" "$work/component-$preset/keptout" | wc -l || true)
-        echo "$preset: $(tail -n 1 "$work/component-$preset.out"), $compared files as on Linux;" \
+        measured=$(grep -c '^extents ' "$work/component-$preset.out" || true)
+        echo "$preset: $(tail -n 1 "$work/component-$preset.out"), $compared files and $measured cases' text" \
+            "extents as on Linux;" \
             "$apart of the $kept kept-out reference cases drawn otherwise by the system"
     else
         echo "$preset: the component differs from Linux:"

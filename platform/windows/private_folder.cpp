@@ -89,8 +89,10 @@ int PrivateFolder::createFile(const std::string& leaf, int* fd)
     if (!handle_) return EBADF;
     OwnerOnlySecurity security;
     if (!security.attributes()) return EACCES;
+    // Temporary: the system keeps it in memory as far as it can, as it is
+    // read back at once and removed.
     HANDLE file = CreateFileA(pathOf(leaf).c_str(), GENERIC_WRITE, 0, security.attributes(), CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (file == INVALID_HANDLE_VALUE) return lastSystemErrno();
     *fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
     if (*fd < 0) {

@@ -49,8 +49,11 @@ extern "C" HBITMAP CreateSurfaceBitmap(int32_t width, int32_t height)
     return bitmap;
 }
 
+// The system may hold drawing calls in a batch; GdiFlush carries them out,
+// so that what the caller reads is what was drawn.
 extern "C" BOOL GetSurfacePixels(HBITMAP bitmap, SurfacePixels* out)
 {
+    GdiFlush();
     DIBSECTION section{};
     if (!bitmap || !out || GetObjectW(bitmap, sizeof section, &section) != sizeof section) return FALSE;
     if (!section.dsBm.bmBits || section.dsBm.bmBitsPixel != 32) return FALSE;

@@ -11,12 +11,13 @@
 // pixels stay here: the program checks that the measured box holds them.
 //
 // Given the graphics reference set's folder (tests/golden/gdi), it also
-// replays every picture case without text through the members, as the Linux
-// replay test does, and writes each result's 24 bits a pixel as
-// OUTDIR/cases/NAME.px; the cases the set keeps out for want of a
+// replays every case through the members, as the Linux replay test does:
+// each picture case without text writes its result's 24 bits a pixel as
+// OUTDIR/cases/NAME.px, and the cases the set keeps out for want of a
 // trustworthy reference (tall curves, which the reference engine draws with
 // rows missing) go to OUTDIR/keptout/, which the script reports on but does
-// not compare.
+// not compare; each case that measures text prints its extents (the script
+// maps Wine's faces as the reference set's machine did, so they match).
 //
 // One line per failed check; the exit status is the number of failures.
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "component/bstr_text.h"
 #include "component/ctl_kanvo.h"
 #include "component/surface_view.h"
+#include "platform/codepage/codepage.h"
 #include "platform/codepage/utf8.h"
 #include "platform/files/descriptor.h"
 #include "platform/files/file_names.h"
@@ -364,14 +366,48 @@ public:
         Text in, out;
         expect(canvas.object.kanvCopyBMP(in.address(), out.address()) == S_OK);
     }
-    // Cases with text are not replayed here.
-    void textColor(uint32_t) override {}
-    void bkMode(int) override {}
-    void textMode(int) override {}
-    void textExtent(const std::string&, int, int, int, int, const std::string&) override {}
-    void textOut(const std::string&, int, int, int, int, int, int, const std::string&) override {}
+    void textColor(uint32_t color) override
+    {
+        int32_t c = i32(color);
+        expect(canvas.object.kanvSetTextColor(&c) == S_OK);
+    }
+    void bkMode(int mode) override { textMode(mode == 1 ? 1 : 0); }
+    void textMode(int mode) override
+    {
+        int16_t m = i16(mode);
+        expect(canvas.object.kanvSetTextMode(&m) == S_OK);
+    }
+    // The extent, as a line of extents; the strings are 8-bit text in the
+    // code page.
+    void textExtent(const std::string& font, int size, int italic, int underline, int strikeOut,
+                    const std::string& text) override
+    {
+        Text str(codepage::fromAnsi(text)), face(codepage::fromAnsi(font));
+        int16_t sz = i16(size), it = i16(italic), un = i16(underline), so = i16(strikeOut);
+        int32_t params = 0, cx = -1, cy = -1;
+        HRESULT hw = canvas.object.kanvTextWidth(str.address(), face.address(), &sz, &it, &un, &so, &params, &cx);
+        HRESULT hh = canvas.object.kanvTextHeight(str.address(), face.address(), &sz, &it, &un, &so, &params, &cy);
+        extents += ' ';
+        if (FAILED(hw) || FAILED(hh)) {
+            extents += code(FAILED(hw) ? hw : hh);
+            return;
+        }
+        extents += std::to_string(cx);
+        extents += 'x';
+        extents += std::to_string(cy);
+    }
+    void textOut(const std::string& font, int size, int italic, int underline, int strikeOut, int tx, int ty,
+                 const std::string& text) override
+    {
+        Text str(codepage::fromAnsi(text)), face(codepage::fromAnsi(font));
+        int16_t sz = i16(size), it = i16(italic), un = i16(underline), so = i16(strikeOut), x = i16(tx), y = i16(ty);
+        int32_t params = 0;
+        HRESULT hr = canvas.object.kanvDrawText(str.address(), face.address(), &sz, &it, &un, &so, &x, &y, &params);
+        expect(hr == (size == -32768 ? KANVO_E_OVERFLOW : S_OK));
+    }
 
     Canvas canvas;
+    std::string extents; // what textExtent measured, in order
 
 private:
     static int16_t i16(int v) { return static_cast<int16_t>(v); }
@@ -398,9 +434,12 @@ void replayReferenceCases(const std::filesystem::path& caseDir)
     std::filesystem::create_directories(folder + "keptout");
     int compared = 0, keptAside = 0, failed = 0;
     for (const testing_support::GdiCase& c : cases) {
-        if (!c.hasImage || hasTextSteps(c)) continue;
         Replayer replayer(caseDir);
         testing_support::replayCase(c, replayer);
+        if (!replayer.extents.empty()) say("extents " + c.name + replayer.extents);
+        // Text is drawn by each platform's own rasteriser: its pixels are
+        // not compared, its extents are.
+        if (!c.hasImage || hasTextSteps(c)) continue;
         bool kept = keptOut.count(c.name) > 0;
         replayer.canvas.dump((kept ? "keptout/" : "cases/") + c.name, 0x00FFFFFF);
         ++(kept ? keptAside : compared);
