@@ -38,7 +38,8 @@
 #   - Kanvo.dll as an in-process server: regsvr32 registers it (the class's
 #     keys, the programmatic name, the type library), the system's script
 #     host creates it by name and calls its members, regsvr32 /u takes all of
-#     it out again and creation fails with 429 (tests/windows/server_check.vbs);
+#     it out again, leaving HKEY_CLASSES_ROOT byte for byte as it was, and
+#     creation fails with 429 (tests/windows/server_check.vbs);
 #   - Kanvo.dll registered by regsvr32 and driven by cscript: the comparison
 #     pages (tests/windows/pages) and the examples give the same results and
 #     pictures as with our own host on Linux (scripts/windows-pages.sh).
@@ -194,6 +195,9 @@ for preset in win64 win32; do
             status=1
         fi
     }
+    # HKEY_CLASSES_ROOT as the script host's bitness sees it, before the
+    # registration and after the unregistration: the same, byte for byte.
+    "$scriptHost" reg export HKCR "$(winepath -w "$work/$preset.before.reg")" /y >/dev/null
     if (cd "$bin" && wine regsvr32 /s Kanvo.dll); then
         serverCheck registered
     else
@@ -204,6 +208,15 @@ for preset in win64 win32; do
         serverCheck unregistered
     else
         echo "$preset: regsvr32 /u Kanvo.dll failed"
+        status=1
+    fi
+    "$scriptHost" reg export HKCR "$(winepath -w "$work/$preset.after.reg")" /y >/dev/null
+    if cmp -s "$work/$preset.before.reg" "$work/$preset.after.reg"; then
+        echo "$preset: HKEY_CLASSES_ROOT after regsvr32 /u as it was before regsvr32"
+    else
+        echo "$preset: regsvr32 /u left HKEY_CLASSES_ROOT changed:"
+        diff <(iconv -f UTF-16 -t UTF-8 "$work/$preset.before.reg") <(iconv -f UTF-16 -t UTF-8 "$work/$preset.after.reg") |
+            head -n 20
         status=1
     fi
     # The comparison pages under cscript, with Kanvo.dll registered.
