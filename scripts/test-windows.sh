@@ -39,7 +39,10 @@
 #     keys, the programmatic name, the type library), the system's script
 #     host creates it by name and calls its members, regsvr32 /u takes all of
 #     it out again, leaving HKEY_CLASSES_ROOT byte for byte as it was, and
-#     creation fails with 429 (tests/windows/server_check.vbs).
+#     creation fails with 429 (tests/windows/server_check.vbs);
+#   - Kanvo.dll registered by regsvr32 and driven by cscript: the comparison
+#     pages (tests/windows/pages) and the examples give the same results and
+#     pictures as with our own host on Linux (scripts/windows-pages.sh).
 # Needs the Linux build in build/ (scripts/setup.sh) and the Windows set-up
 # (scripts/setup-windows.sh, which this runs). Exit status 0 when all holds.
 set -euo pipefail
@@ -51,7 +54,7 @@ unset DISPLAY
 status=0
 corpus=../shared/corpus
 
-cmake --build --preset default -j"$jobs" --target corpus_run component_check >/dev/null
+cmake --build --preset default -j"$jobs" --target corpus_run component_check kanvo_host kanvo KANVjpeg GIFwrite >/dev/null
 
 # The corpus's BMP and GIF files, in a fixed order, each through the converter,
 # and the BMP files through the GIF writer too.
@@ -78,6 +81,8 @@ build/bin/corpus_run "$work/list" "$work/linux" >"$work/linux.out" 2>"$work/linu
 build/bin/component_check "$work/component-linux" samples/sample.bmp tests/golden/gdi >"$work/component-linux.out" \
     2>"$work/component-linux.err" || status=1
 files=$(wc -l <"$work/list")
+# The comparison pages on Linux, by our own host: what Windows must give.
+KANVO_REGISTRY=$work/registry bash scripts/windows-pages.sh linux "$work/pages" || status=1
 
 for preset in win64 win32; do
     case $preset in
@@ -215,6 +220,8 @@ for preset in win64 win32; do
             <(iconv -f UTF-16 -t UTF-8 "$work/$preset.after.reg") | head -n 20
         status=1
     fi
+    # The comparison pages under cscript, with Kanvo.dll registered.
+    bash scripts/windows-pages.sh "$preset" "$work/pages" || status=1
     wineserver -k || true
 done
 exit "$status"

@@ -27,9 +27,10 @@ namespace loader {
 
 // A loaded library; empty when loading failed.
 #ifdef _WIN32
-// On Windows every library is the system's to load (LoadLibraryA, its usual
-// search), "gdi32" and "user32" too; none is built in, and the last library
-// error is the system's last-error code (platform/windows/library_loader.cpp).
+// On Windows every library is the system's to load, "gdi32" and "user32"
+// too (the converters first beside Kanvo.dll, then by the usual search);
+// none is built in, and the last library error is the system's last-error
+// code (platform/windows/library_loader.cpp).
 struct Module {
     static constexpr const BuiltinModule* builtin = nullptr;
     HMODULE handle = nullptr;

@@ -1,10 +1,15 @@
 /*
- * platform/loader/library_loader.h on Windows: every name goes to the
- * system's LoadLibraryA as the binding table writes it ("gdi32",
- * "KANVjpeg.dll"), with the system's usual search; entries come from
- * GetProcAddress by their plain names, and the last library error is the
- * system's last-error code right after the call. errno is the C runtime's
- * (msvcrt.dll), which the component and the libraries it loads share.
+ * platform/loader/library_loader.h on Windows: names go to the system's
+ * loader as the binding table writes them ("gdi32", "KANVjpeg.dll"). A
+ * library of the system's own (one in its system folder) is loaded by the
+ * system's usual search; any other is looked for first beside the module
+ * this code is part of (Kanvo.dll), where a site installs the converters,
+ * and then by the usual search, which does not look there (a web server's
+ * process starts in the system folder, with its own program's folder
+ * first). Entries come from GetProcAddress by their plain names, and the
+ * last library error is the system's last-error code right after the call.
+ * errno is the C runtime's (msvcrt.dll), which the component and the
+ * libraries it loads share.
  */
 #include "platform/loader/library_loader.h"
 
@@ -17,6 +22,33 @@ namespace {
 thread_local uint32_t tLastLibraryError = 0;
 thread_local int tLastLibraryErrno = 0;
 
+// The folder of the module that holds this code, with its final separator;
+// empty when the system cannot say.
+std::string ownFolder()
+{
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&ownFolder), &self))
+        return {};
+    char path[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(self, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return {};
+    std::string folder(path, length);
+    size_t slash = folder.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+// Whether the name is a file of the system folder ("gdi32" is gdi32.dll).
+bool isSystemLibrary(const std::string& name)
+{
+    char folder[MAX_PATH + 1];
+    UINT length = GetSystemDirectoryA(folder, sizeof folder);
+    if (length == 0 || length >= sizeof folder) return false;
+    std::string path = std::string(folder, length) + "\\" + name;
+    if (name.find('.') == std::string::npos) path += ".dll";
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 } // namespace
 
 // Windows loads ".dll" names as they are: there is no other file name.
@@ -25,8 +57,14 @@ std::string sharedObjectName(std::string_view libraryName) { return std::string(
 Module loadLibrary(std::string_view libraryName)
 {
     if (libraryName.empty() || libraryName.find('\0') != std::string_view::npos) return {};
+    const std::string name(libraryName);
     Module module;
-    module.handle = LoadLibraryA(std::string(libraryName).c_str());
+    if (name.find_first_of("\\/:") == std::string::npos && !isSystemLibrary(name)) {
+        const std::string folder = ownFolder();
+        if (!folder.empty())
+            module.handle = LoadLibraryExA((folder + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    if (!module.handle) module.handle = LoadLibraryA(name.c_str());
     return module;
 }
 
