@@ -120,8 +120,23 @@ for preset in win64 win32; do
         done
         wineserver -w
     fi
+    # The system's script host of this bitness (Wine's launcher would start
+    # the 32-bit cscript in a 64-bit prefix, so wine64 starts the 64-bit one).
+    case $preset in
+        win64) scriptHost=/usr/lib/wine/wine64 ;;
+        win32) scriptHost=wine ;;
+    esac
     # One server for the stage's programs (an already running one serves too).
     wineserver -p 2>/dev/null || true
+    # The script host registers its own type library the first time it runs
+    # in a prefix; it runs once here, so that the registry's state before
+    # Kanvo.dll's registration is the state every later run sees.
+    if [ ! -f "$WINEPREFIX/.kanvo-script-host-ran" ]; then
+        echo "" >"$work/empty.vbs"
+        "$scriptHost" cscript //nologo "$(winepath -w "$work/empty.vbs")" >/dev/null 2>&1 || true
+        wine cscript //nologo "$(winepath -w "$work/empty.vbs")" >/dev/null 2>&1 || true
+        touch "$WINEPREFIX/.kanvo-script-host-ran"
+    fi
     mkdir -p "$work/$preset"
     wine "$bin/corpus_run.exe" "$work/list" "$work/$preset" >"$work/$preset.out" 2>"$work/$preset.err" || status=1
     # The C runtime writes text mode's CR LF; the lines are what count.
@@ -171,17 +186,12 @@ for preset in win64 win32; do
         status=1
     fi
     # Kanvo.dll registered, driven by the system's script host of its
-    # bitness (Wine's launcher would start the 32-bit cscript in a 64-bit
-    # prefix, so wine64 starts the 64-bit one), and unregistered. The script
+    # bitness, and unregistered. The script
     # runs in bin/, where the DLL finds the converters by the system's search.
     # The last argument is text that Windows-1252 cannot hold, which Wine
     # reads from the command line as UTF-8 (LC_ALL). A script that stops on
     # an error says nothing under Wine: only its last line, the count of
     # checks passed, shows it ran to the end.
-    case $preset in
-        win64) scriptHost=/usr/lib/wine/wine64 ;;
-        win32) scriptHost=wine ;;
-    esac
     checkScript=$(winepath -w tests/windows/server_check.vbs)
     pictures=$(winepath -w "$work/$preset")
     serverCheck() {

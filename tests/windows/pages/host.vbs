@@ -1,29 +1,28 @@
 ' What every comparison page starts with (scripts/test-windows.sh puts it in
 ' front of each page): the few things a page needs from its host, for both
-' hosts that run the pages. Windows' cscript has WScript and no page objects;
-' kanvo run has the page objects (Server, Response) and no WScript. Results
-' go out one line each; a line starting with "~" holds a figure of the
-' platform's own (a text measure, a text cell) that is checked for being
-' plausible, not compared.
-Dim onWindows, pendingText
-onWindows = IsObject(WScript)
+' hosts that run the pages, Windows' cscript and kanvo run, each of which
+' gives a script file the WScript object. Results go out one line each; a
+' line starting with "~" holds a figure of the platform's own (a text
+' measure, a text cell) that is checked for being plausible, not compared.
+Dim pendingText, folderMark
 pendingText = ""
 
 Sub Say(text)
-    If onWindows Then
-        WScript.Echo text
-    Else
-        Response.Write text & vbLf
-    End If
+    WScript.Echo text
 End Sub
 
-' A file of the page's folder, by a name with "/" between folders.
+' A file of the page's folder, by a name with "/" between folders; the
+' system's own separator is the one its script path uses.
 Function Site(name)
-    If onWindows Then
-        Site = Left(WScript.ScriptFullName, InStrRev(WScript.ScriptFullName, "\")) & Replace(name, "/", "\")
-    Else
-        Site = Server.MapPath(name)
+    Dim full, cut
+    full = WScript.ScriptFullName
+    cut = InStrRev(full, "\")
+    folderMark = "\"
+    If cut = 0 Then
+        cut = InStrRev(full, "/")
+        folderMark = "/"
     End If
+    Site = Left(full, cut) & Replace(name, "/", folderMark)
 End Function
 
 ' A path the component gave back, as the same text on both hosts: the page's
