@@ -22,6 +22,25 @@ void checkHeaderText(const std::string& text, bool name)
     }
 }
 
+// A Location as browsers and proxies take it: spaces, controls and the bytes
+// of non-ASCII characters (UTF-8) escaped, everything else (escapes the page
+// made itself, the query's "?" and "&") left as written.
+std::string locationEncode(const std::string& url)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : url) {
+        if (c <= ' ' || c >= 0x7F) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 class CookieObject : public ScriptObject {
 public:
     CookieObject(PageContext& services, size_t index) : services_(services), index_(index) {}
@@ -188,6 +207,7 @@ public:
             CookieObject::checkHeadersOpen(services_);
             std::string location = toUtf8(plainValue(args[0].value).toString());
             checkHeaderText(location, false);
+            location = locationEncode(location);
             services_.clear();
             r.status = 302;
             r.statusText = "Object moved";

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -48,6 +49,34 @@ bool inside(const fs::path& root, const fs::path& path)
     for (; r != root.end(); ++r, ++p)
         if (p == path.end() || *r != *p) return false;
     return true;
+}
+
+// Whether any folder or file on the way from root to path (both canonical)
+// is one never sent.
+bool hiddenWithin(const fs::path& root, const fs::path& path)
+{
+    for (const fs::path& part : path.lexically_relative(root))
+        if (part != "." && hiddenName(part.string())) return true;
+    return false;
+}
+
+// A decoded URL path made fit for a Location header again: every byte but
+// the unreserved ones and the path's own delimiters escaped, so that a
+// folder named "a b", "café" or "a?b" is sent back as the same folder.
+std::string pathEncode(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || (c && std::strchr("/-._~!$&'()*+,;=:@", c))) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 const char* const kDefaultDocuments[] = {"default.asp", "index.asp", "index.html"};
@@ -171,10 +200,12 @@ Resolved Site::resolve(const std::string& rawPath) const
         out.target = Target::Forbidden;
         return out;
     }
+    // Nor to what is never sent: a link to .git/ is as hidden as .git/ itself.
+    if (hiddenWithin(root_, real)) return out;
     if (fs::is_directory(real, ec)) {
         if (!trailingSlash && !segments.empty()) {
             out.target = Target::Redirect;
-            out.location = urlPath + "/";
+            out.location = pathEncode(urlPath + "/");
             return out;
         }
         for (const char* name : kDefaultDocuments) {
@@ -192,7 +223,7 @@ Resolved Site::resolve(const std::string& rawPath) const
 found:
     if (!fs::is_regular_file(real, ec)) return out;
     // The link's target is judged too: a link named a.txt to global.asa stays unsent.
-    if (hiddenName(real.filename().string())) return out;
+    if (hiddenWithin(root_, real)) return out;
     out.file = real;
     out.urlPath = urlPath.empty() ? "/" : urlPath;
     out.target = lower(real.extension().string()) == ".asp" ? Target::Page : Target::File;

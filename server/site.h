@@ -29,7 +29,7 @@ struct Resolved {
     Target target = Target::NotFound;
     std::filesystem::path file;  // the page or file, canonical
     std::string urlPath;         // decoded URL path of it ("/dir/index.asp")
-    std::string location;        // for Redirect
+    std::string location;        // for Redirect, percent-encoded
 };
 
 class Site {

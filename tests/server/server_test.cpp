@@ -46,6 +46,9 @@ void makeSite(const fs::path& root)
     fs::create_symlink("/etc", root / "outside");
     fs::create_symlink(root / "index.html", root / "inside_link.html");
     fs::create_symlink(root / "global.asa", root / "asa_link.txt");
+    fs::create_symlink(".git", root / "git_link");
+    writeFile(root / "a b/index.html", "spaced");
+    writeFile(root / "a?b/index.html", "questioned");
 
     writeFile(root / "broken.asp", "<p>before</p>\n<%\nx = 1 / 0\n%>\n");
     writeFile(root / "timeout.asp", "<% Server.ScriptTimeout = 1\nDo\n  i = i + 1\nLoop %>");
@@ -84,6 +87,7 @@ void makeSite(const fs::path& root)
               "Response.Write \"caf\xc3\xa9\"\nResponse.End\nResponse.Write \"after end\" %>");
     writeFile(root / "redirect.asp", "<% Response.Write \"gone\"\nResponse.Redirect \"/hello.asp?x=1\"\n"
                                      "Response.Write \"never\" %>");
+    writeFile(root / "redirect_unsafe.asp", "<% Response.Redirect \"/a b/caf\xc3\xa9.asp?q=x y&r=%41\" %>");
     writeFile(root / "flush.asp", "<% Response.Write \"first\"\nResponse.Flush\nResponse.Write \"second\"\n"
                                   "On Error Resume Next\nResponse.AddHeader \"X-Late\", \"1\"\n"
                                   "Response.Write \"|\" & Err.Number %>");
@@ -216,6 +220,10 @@ TEST_F(ServerTest, FoldersServeTheirDefaultDocument)
     EXPECT_EQ(moved.status, 301);
     EXPECT_EQ(moved.header("location"), "/dir/?a=1");
     EXPECT_EQ(get("/empty_dir/").status, 404); // no listing
+    // The folder's name goes back encoded, so that the browser asks for the same folder.
+    EXPECT_EQ(get("/a%20b").header("location"), "/a%20b/");
+    EXPECT_EQ(get("/a%3Fb?x=1").header("location"), "/a%3Fb/?x=1");
+    EXPECT_EQ(get("/a%3Fb/").body, "questioned");
 }
 
 TEST_F(ServerTest, RefusalsForPathsThatLeaveTheSiteOrAreNeverSent)
@@ -241,6 +249,8 @@ TEST_F(ServerTest, RefusalsForPathsThatLeaveTheSiteOrAreNeverSent)
         {"/.git/config", 404},
         {"/script.vbs", 404},
         {"/asa_link.txt", 404},
+        {"/git_link/config", 404},
+        {"/git_link/", 404},
         {"/hello.asp%00.txt", 400},
         {"/bad%zzescape", 400},
         {"/%252e%252e/etc/passwd", 404},
@@ -416,6 +426,11 @@ TEST_F(ServerTest, ResponseHeadersStatusCookiesAndBuffering)
     EXPECT_EQ(moved.header("location"), "/hello.asp?x=1");
     EXPECT_EQ(moved.body.find("gone"), std::string::npos);
     EXPECT_EQ(moved.body.find("never"), std::string::npos);
+    // Unsafe characters in the URL are escaped in the Location; the page's own escapes stay.
+    Reply unsafe = get("/redirect_unsafe.asp");
+    EXPECT_EQ(unsafe.status, 302);
+    EXPECT_EQ(unsafe.header("location"), "/a%20b/caf%C3%A9.asp?q=x%20y&r=%41");
+    EXPECT_NE(unsafe.body.find("href=\"/a%20b/caf%C3%A9.asp?q=x%20y&amp;r=%41\""), std::string::npos) << unsafe.body;
 
     // After a Flush the headers are gone: a late header is an error the page can take.
     Reply flushed = get("/flush.asp");
