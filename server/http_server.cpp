@@ -241,6 +241,22 @@ struct ExchangeAccess {
                     MHD_destroy_post_processor(ex->form_);
                     ex->form_ = nullptr;
                 }
+            } else if (!ex->dispatched_) {
+                // Past the bound in the middle of a body (a chunked one, whose
+                // length was not announced): libmicrohttpd takes an answer only
+                // once the request is in, so the rest is read and dropped and
+                // the 413 goes out then. A client that sends as much again is cut off.
+                if (!ex->bodyTooLarge) {
+                    ex->bodyTooLarge = true;
+                    std::string().swap(ex->body);
+                    if (ex->form_) {
+                        MHD_destroy_post_processor(ex->form_);
+                        ex->form_ = nullptr;
+                    }
+                }
+                ex->bodyDropped_ += *uploadSize;
+                *uploadSize = 0;
+                return ex->bodyDropped_ > context.limits.bodyBytes ? MHD_NO : MHD_YES;
             } else {
                 ex->bodyTooLarge = true;
             }

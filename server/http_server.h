@@ -75,6 +75,7 @@ private:
     bool queued_ = false;     // the answer is with libmicrohttpd
     bool dispatched_ = false; // the handler has seen it
     bool headersRead_ = false;
+    uint64_t bodyDropped_ = 0; // what came past the body's bound
     ::MHD_PostProcessor* form_ = nullptr;
     Kind kind_ = Kind::None;
     int status_ = 0;

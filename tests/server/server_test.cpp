@@ -333,6 +333,11 @@ TEST_F(ServerTest, LimitsHaveTheirOwnAnswers)
     // A body announced past the bound is answered before it is read.
     std::string announced = rawAnswer("POST /hello.asp HTTP/1.1\r\nHost: x\r\nContent-Length: 17000000\r\n\r\n");
     EXPECT_EQ(announced.rfind("HTTP/1.1 413", 0), 0u) << announced;
+    // A chunked body, whose length is known only as it comes: the rest is read, then the 413.
+    std::string chunk(0x900000, 'c');
+    std::string chunked = rawAnswer("POST /hello.asp HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                    "900000\r\n" + chunk + "\r\n900000\r\n" + chunk + "\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked.rfind("HTTP/1.1 413", 0), 0u) << chunked.substr(0, 200);
 
     // A client that sends half a request and nothing more is let go.
     int fd = connectToServer();
