@@ -287,10 +287,12 @@ void PageServer::logError(const std::string& line)
 void PageServer::finished(const Exchange& ex)
 {
     if (accessLog_) {
+        // The body's bytes; a HEAD, like a 304, sent none.
+        uint64_t bytes = ex.method == "HEAD" ? 0 : ex.bytesSent();
         std::string line = (ex.remoteAddr.empty() ? "-" : ex.remoteAddr) + " - - [" + accessTime() + "] " +
                            quoted(&(const std::string&)(ex.method + " " + ex.target + " " + ex.version)) + " " +
                            std::to_string(ex.status()) + " " +
-                           (ex.bytesSent() ? std::to_string(ex.bytesSent()) : std::string("-")) + " " +
+                           (bytes ? std::to_string(bytes) : std::string("-")) + " " +
                            quoted(ex.header("Referer")) + " " + quoted(ex.header("User-Agent")) + "\n";
         std::lock_guard lock(logMutex_);
         std::fputs(line.c_str(), accessLog_);

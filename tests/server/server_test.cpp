@@ -527,6 +527,11 @@ TEST_F(ServerTest, AccessLogInTheCombinedFormat)
     std::regex line("127\\.0\\.0\\.1 - - \\[\\d\\d/\\w{3}/\\d{4}:\\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\\] "
                     "\"GET /hello\\.asp\\?z=1 HTTP/1\\.1\" 200 12 \"http://example\\.org/\" \"kanvo-test\"");
     EXPECT_TRUE(std::regex_search(log, line)) << log;
+    // A HEAD sends no body: no bytes, as for a 304.
+    get("/big.txt?head", {.method = "HEAD"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    log = served::readFile(work / "access.log");
+    EXPECT_NE(log.find("\"HEAD /big.txt?head HTTP/1.1\" 200 - "), std::string::npos) << log;
 }
 
 TEST(ServerStop, RequestsInFlightFinishOnSigterm)
