@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "host/builtins/date_text.h"
 #include "host/date_serial.h"
 #include "host/script_array.h"
 #include "host/script_error.h"
@@ -39,6 +40,16 @@ std::string locationEncode(const std::string& url)
         }
     }
     return out;
+}
+
+// A date property's value: a date, a number, or text as CDate reads it
+// ("July 31, 2031", "1/2/2030 10:30"), the way legacy pages write them.
+double dateOf(const Value& v)
+{
+    if (!v.isString()) return v.toDouble();
+    double serial = 0;
+    if (builtins::parseDateText(v.stringRaw(), serial) || parseNumber(v.stringRaw(), serial)) return serial;
+    throw scriptError(kErrTypeMismatch);
 }
 
 class CookieObject : public ScriptObject {
@@ -79,8 +90,7 @@ public:
         }
         expectArgs(args, 1, name);
         if (member == u"expires") {
-            double date = v.type() == VarType::String ? parseDate(v) : v.toDouble();
-            c.expires = date;
+            c.expires = dateOf(v);
         } else if (member == u"domain") {
             c.domain = toUtf8(v.toString());
             checkHeaderText(c.domain, false);
@@ -105,12 +115,6 @@ public:
     }
 
 private:
-    static double parseDate(const Value& v)
-    {
-        double d = 0;
-        if (parseNumber(v.stringRaw(), d)) return d;
-        throw scriptError(kErrTypeMismatch);
-    }
 
     PageContext& services_;
     size_t index_;
@@ -294,7 +298,7 @@ private:
         } else if (member == u"expires") {
             r.expiresAbsolute = serialNow() + v.toDouble() / (24.0 * 60.0);
         } else if (member == u"expiresabsolute") {
-            r.expiresAbsolute = v.toDouble();
+            r.expiresAbsolute = dateOf(v);
         } else {
             noMember(name);
         }

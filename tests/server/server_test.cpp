@@ -93,6 +93,9 @@ void makeSite(const fs::path& root)
                                   "Response.Write \"|\" & Err.Number %>");
     writeFile(root / "unbuffered.asp", "<% Response.Buffer = False\nFor i = 1 To 3\nResponse.Write i\nNext %>");
     writeFile(root / "expires.asp", "<% Response.Expires = 10 %>x");
+    writeFile(root / "dated.asp", "<% Response.Cookies(\"dated\") = \"v\"\n"
+                                  "Response.Cookies(\"dated\").Expires = \"July 31, 2031\"\n"
+                                  "Response.ExpiresAbsolute = \"1/2/2030 10:30:00\" %>x");
     writeFile(root / "sub/server.asp",
               "<% Response.Write Server.MapPath(\"/img/a.gif\") & \"|\" & Server.MapPath(\"b.txt\") & \"|\" & "
               "Server.HTMLEncode(\"<a href='x'>&\"\"\") & \"|\" & Server.URLEncode(\"a b&c/d\") & \"|\" & "
@@ -448,6 +451,12 @@ TEST_F(ServerTest, ResponseHeadersStatusCookiesAndBuffering)
     EXPECT_EQ(unbuffered.body, "123");
     EXPECT_EQ(unbuffered.header("transfer-encoding"), "chunked");
     EXPECT_FALSE(get("/expires.asp").header("expires").empty());
+    // Dates written as text, as legacy pages write them.
+    Reply dated = get("/dated.asp");
+    EXPECT_EQ(dated.status, 200) << dated.body;
+    ASSERT_FALSE(dated.all("set-cookie").empty());
+    EXPECT_EQ(dated.all("set-cookie").back(), "dated=v; expires=Thu, 31 Jul 2031 00:00:00 GMT; path=/");
+    EXPECT_EQ(dated.header("expires"), "Wed, 02 Jan 2030 10:30:00 GMT");
 }
 
 TEST_F(ServerTest, ServerObject)
