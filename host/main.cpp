@@ -170,29 +170,39 @@ int serve(int argc, char** argv)
 {
     server::ServeOptions options;
     std::string errors;
+    // A value the option does not take: which option, and what it takes.
+    auto bad = [](const char* message) {
+        std::fprintf(stderr, "kanvo: %s\n", message);
+        return 2;
+    };
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
         if (arg == "--listen" && hasValue) {
             std::string listen = argv[++i];
             size_t colon = listen.rfind(':');
-            if (colon == std::string::npos) return usage();
+            const char* listenTakes = "--listen takes ADDRESS:PORT (127.0.0.1:8080, [::1]:8080; port 0 to 65535)";
+            if (colon == std::string::npos) return bad(listenTakes);
             options.address = listen.substr(0, colon);
             if (options.address.size() > 1 && options.address.front() == '[' && options.address.back() == ']')
                 options.address = options.address.substr(1, options.address.size() - 2);
+            // The one name every machine has for itself.
+            if (options.address == "localhost") options.address = "127.0.0.1";
             char* end = nullptr;
             long port = std::strtol(listen.c_str() + colon + 1, &end, 10);
-            if (*end || port < 0 || port > 65535 || colon + 1 == listen.size()) return usage();
+            if (*end || port < 0 || port > 65535 || colon + 1 == listen.size()) return bad(listenTakes);
             options.port = uint16_t(port);
         } else if (arg == "--threads" && hasValue) {
             char* end = nullptr;
             long n = std::strtol(argv[++i], &end, 10);
-            if (*end || n < 1 || n > 1024) return usage();
+            if (*end || n < 1 || n > 1024) return bad("--threads takes a number from 1 to 1024");
             options.threads = unsigned(n);
         } else if ((arg == "--idle-timeout" || arg == "--max-connections") && hasValue) {
             char* end = nullptr;
             long n = std::strtol(argv[++i], &end, 10);
-            if (*end || n < 1 || n > 1000000) return usage();
+            if (*end || n < 1 || n > 1000000)
+                return bad(arg == "--idle-timeout" ? "--idle-timeout takes seconds from 1 to 1000000"
+                                                   : "--max-connections takes a number from 1 to 1000000");
             (arg == "--idle-timeout" ? options.limits.idleSeconds : options.limits.connections) = unsigned(n);
         } else if (arg == "--access-log" && hasValue) {
             options.accessLog = argv[++i];
@@ -200,7 +210,7 @@ int serve(int argc, char** argv)
             options.errorLog = argv[++i];
         } else if (arg == "--errors" && hasValue) {
             errors = argv[++i];
-            if (errors != "detailed" && errors != "generic") return usage();
+            if (errors != "detailed" && errors != "generic") return bad("--errors takes detailed or generic");
         } else if (arg == "--error-page" && hasValue) {
             std::string value = argv[++i];
             int status = 500;

@@ -543,6 +543,31 @@ TEST_F(ServerTest, AccessLogInTheCombinedFormat)
     EXPECT_NE(log.find("\"HEAD /big.txt?head HTTP/1.1\" 200 - "), std::string::npos) << log;
 }
 
+TEST(ServerOptions, AValueAnOptionDoesNotTakeIsNamed)
+{
+    fs::path work = fs::temp_directory_path() / ("kanvo-options-" + std::to_string(getpid()));
+    writeFile(work / "site" / "index.html", "home");
+    const std::vector<std::string> cases[] = {
+        {"--threads", "0"}, {"--listen", "127.0.0.1:99999"}, {"--listen", "8080"},
+        {"--errors", "verbose"}, {"--idle-timeout", "soon"}, {"--max-connections", "-1"},
+    };
+    for (const auto& args : cases) {
+        std::string message;
+        try {
+            served::Server(work / "site", args, work / "options.stderr");
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find("kanvo: " + args[0] + " takes"), std::string::npos) << args[0] << " " << args[1] << ": "
+                                                                                     << message;
+    }
+    // localhost is the loopback address.
+    served::Server local(work / "site", {"--listen", "localhost:0"}, work / "options.stderr");
+    EXPECT_EQ(fetch(local.url("/")).body, "home");
+    EXPECT_EQ(local.stop(), 0);
+    fs::remove_all(work);
+}
+
 TEST(ServerStop, RequestsInFlightFinishOnSigterm)
 {
     fs::path root = fs::temp_directory_path() / ("kanvo-stop-" + std::to_string(getpid()));
