@@ -222,6 +222,19 @@ struct ExchangeAccess {
                 }
                 ex->remoteAddr = text;
             }
+            // The address the request came to: the one listened on, unless that is every address.
+            if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+                sockaddr_storage local{};
+                socklen_t length = sizeof local;
+                char text[INET6_ADDRSTRLEN] = "";
+                if (getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+                    if (local.ss_family == AF_INET)
+                        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&local)->sin_addr, text, sizeof text);
+                    else if (local.ss_family == AF_INET6)
+                        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&local)->sin6_addr, text, sizeof text);
+                }
+                ex->localAddr = text;
+            }
             if (const std::string* length = ex->header("Content-Length")) {
                 char* end = nullptr;
                 unsigned long long n = std::strtoull(length->c_str(), &end, 10);

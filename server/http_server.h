@@ -48,6 +48,7 @@ public:
     // The fields of a multipart/form-data body, decoded (a file's field holds its content).
     std::optional<Headers> formFields;
     std::string remoteAddr, remotePort;
+    std::string localAddr; // the server's side of the connection ("" when unknown)
     bool bodyTooLarge = false;
 
     const std::string* header(std::string_view name) const;

@@ -528,7 +528,7 @@ void PageServer::runPage(Job& job)
     request.pathTranslated = job.page.file.string();
     request.remoteAddr = ex.remoteAddr;
     request.remotePort = ex.remotePort;
-    request.serverName = options_.address;
+    request.serverName = ex.localAddr.empty() ? options_.address : ex.localAddr;
     request.serverPort = std::to_string(port());
     request.serverProtocol = ex.version;
     request.headers = ex.headers;

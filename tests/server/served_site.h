@@ -129,7 +129,7 @@ inline Reply fetch(const std::string& url, const Request& request = {})
 }
 
 // build/bin/kanvo serve ROOT --listen 127.0.0.1:0 ARGS..., its port read
-// from the line it prints when it listens.
+// from the line it prints when it listens; reached on 127.0.0.1.
 class Server {
 public:
     Server(const fs::path& root, std::vector<std::string> args = {}, const fs::path& stderrFile = {})
@@ -153,9 +153,12 @@ public:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             std::string text = readFile(log);
-            size_t at = text.find("http://127.0.0.1:");
-            if (at != std::string::npos) {
-                port_ = std::stoi(text.substr(at + 17));
+            // "http://127.0.0.1:PORT/", or another address listened on ("0.0.0.0", "[::]").
+            size_t at = text.find("http://");
+            size_t slash = at == std::string::npos ? at : text.find('/', at + 7);
+            size_t colon = slash == std::string::npos ? slash : text.rfind(':', slash);
+            if (colon != std::string::npos && colon > at + 7) {
+                port_ = std::stoi(text.substr(colon + 1));
                 return;
             }
             int status = 0;

@@ -543,7 +543,7 @@ TEST_F(ServerTest, AccessLogInTheCombinedFormat)
     EXPECT_NE(log.find("\"HEAD /big.txt?head HTTP/1.1\" 200 - "), std::string::npos) << log;
 }
 
-TEST(ServerOptions, AValueAnOptionDoesNotTakeIsNamed)
+TEST(ServerOptions, BadValuesAreNamedAndListenAddressesHold)
 {
     fs::path work = fs::temp_directory_path() / ("kanvo-options-" + std::to_string(getpid()));
     writeFile(work / "site" / "index.html", "home");
@@ -551,10 +551,11 @@ TEST(ServerOptions, AValueAnOptionDoesNotTakeIsNamed)
         {"--threads", "0"}, {"--listen", "127.0.0.1:99999"}, {"--listen", "8080"},
         {"--errors", "verbose"}, {"--idle-timeout", "soon"}, {"--max-connections", "-1"},
     };
+    int n = 0;
     for (const auto& args : cases) {
         std::string message;
         try {
-            served::Server(work / "site", args, work / "options.stderr");
+            served::Server(work / "site", args, work / ("options" + std::to_string(++n) + ".stderr"));
         } catch (const std::runtime_error& e) {
             message = e.what();
         }
@@ -562,9 +563,16 @@ TEST(ServerOptions, AValueAnOptionDoesNotTakeIsNamed)
                                                                                      << message;
     }
     // localhost is the loopback address.
-    served::Server local(work / "site", {"--listen", "localhost:0"}, work / "options.stderr");
+    served::Server local(work / "site", {"--listen", "localhost:0"}, work / "local.stderr");
     EXPECT_EQ(fetch(local.url("/")).body, "home");
     EXPECT_EQ(local.stop(), 0);
+
+    // Listening on every address, a page sees the address its request came to.
+    writeFile(work / "site" / "local.asp", "<%= Request.ServerVariables(\"LOCAL_ADDR\") & \"|\" & "
+                                           "Request.ServerVariables(\"SERVER_NAME\") %>");
+    served::Server every(work / "site", {"--listen", "0.0.0.0:0"}, work / "every.stderr");
+    EXPECT_EQ(fetch(every.url("/local.asp")).body, "127.0.0.1|127.0.0.1");
+    EXPECT_EQ(every.stop(), 0);
     fs::remove_all(work);
 }
 
