@@ -220,6 +220,8 @@ Resolved Site::resolve(const std::string& rawPath) const
         }
         return out; // NotFound: no listing of folders
     }
+    // A file named as a folder ("/index.html/") is not there, as a file system says (ENOTDIR).
+    if (trailingSlash && !segments.empty()) return out;
 found:
     if (!fs::is_regular_file(real, ec)) return out;
     // The link's target is judged too: a link named a.txt to global.asa stays unsent.

@@ -258,6 +258,8 @@ TEST_F(ServerTest, RefusalsForPathsThatLeaveTheSiteOrAreNeverSent)
         {"/bad%zzescape", 400},
         {"/%252e%252e/etc/passwd", 404},
         {"/hello.asp.", 404},
+        {"/index.html/", 404},
+        {"/hello.asp/", 404},
         {"/nothing-here.html", 404},
     };
     for (const Case& c : cases) {
