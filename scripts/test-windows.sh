@@ -249,6 +249,8 @@ done
 # 64-bit one working (the ProgID's key is one for both views), and once
 # both are gone HKEY_CLASSES_ROOT is as it was, in both views.
 export WINEPREFIX=$PWD/build-win64/wine
+# Wine reads the folder's Unix name in the locale's encoding.
+export LC_ALL=C.UTF-8
 wineserver -p 2>/dev/null || true
 install64="$work/Kanvo ☺ 64" install32="$work/Kanvo 32"
 mkdir -p "$install64" "$install32" "$work/side"
