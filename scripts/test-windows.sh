@@ -40,6 +40,11 @@
 #     host creates it by name and calls its members, regsvr32 /u takes all of
 #     it out again, leaving HKEY_CLASSES_ROOT byte for byte as it was, and
 #     creation fails with 429 (tests/windows/server_check.vbs);
+#   - both builds side by side in the 64-bit prefix, each copied into a
+#     folder of its own (one named outside the code page): the 32-bit one's
+#     regsvr32 /u leaves the 64-bit one creating the object and saving
+#     through the converters beside it, and both unregistered leave
+#     HKEY_CLASSES_ROOT's two views as they were;
 #   - Kanvo.dll registered by regsvr32 and driven by cscript: the comparison
 #     pages (tests/windows/pages) and the examples give the same results and
 #     pictures as with our own host on Linux (scripts/windows-pages.sh).
@@ -234,4 +239,59 @@ for preset in win64 win32; do
     bash scripts/windows-pages.sh "$preset" "$work/pages" || status=1
     wineserver -k || true
 done
+
+# Both builds side by side on 64-bit Windows, installed as README says: the
+# three files of each build copied into a folder of their own (the 64-bit
+# one's name holds a character that the ANSI code page cannot), each
+# registered by the regsvr32 of its bitness in the 64-bit prefix, and a
+# page in another folder saving a JPEG and a GIF, so the converters are
+# found beside Kanvo.dll. Taking out the 32-bit registration leaves the
+# 64-bit one working (the ProgID's key is one for both views), and once
+# both are gone HKEY_CLASSES_ROOT is as it was, in both views.
+export WINEPREFIX=$PWD/build-win64/wine
+# Wine reads the folder's Unix name in the locale's encoding.
+export LC_ALL=C.UTF-8
+wineserver -p 2>/dev/null || true
+install64="$work/Kanvo ☺ 64" install32="$work/Kanvo 32"
+mkdir -p "$install64" "$install32" "$work/side"
+for dll in Kanvo.dll KANVjpeg.dll GIFwrite.DLL; do
+    cp "build-win64/bin/$dll" "$install64/"
+    cp "build-win32/bin/$dll" "$install32/"
+done
+regsvr64() { (cd "$install64" && /usr/lib/wine/wine64 'C:\windows\system32\regsvr32.exe' /s "$@"); }
+regsvr32on64() { (cd "$install32" && wine 'C:\windows\syswow64\regsvr32.exe' /s "$@"); }
+printf '%s\r\n' 'On Error Resume Next' 'Set k = CreateObject("Kanvo.ctlKanvo")' 'k.kanvNewImage 8, 8, 255' \
+    'folder = Left(WScript.ScriptFullName, InStrRev(WScript.ScriptFullName, "\"))' \
+    'k.kanvSaveImage folder & "side.jpg"' 'k.kanvSaveImage folder & "side.gif"' \
+    'WScript.Echo "created " & k.kanvWidth & ", error " & Err.Number' >"$work/side/side.vbs"
+for view in 64 32; do
+    /usr/lib/wine/wine64 reg export HKCR "$(winepath -w "$work/side.before$view.reg")" /reg:$view /y >/dev/null
+done
+if regsvr64 Kanvo.dll && regsvr32on64 Kanvo.dll && regsvr32on64 /u Kanvo.dll; then
+    created=$(/usr/lib/wine/wine64 cscript //nologo "$(winepath -w "$work/side/side.vbs")" 2>&1 | tr -d '\r')
+    if [ "$created" != "created 8, error 0" ]; then
+        echo "side by side: after the 32-bit build's regsvr32 /u, the 64-bit one no longer creates the object: $created"
+        status=1
+    elif [ ! -s "$work/side/side.jpg" ] || [ ! -s "$work/side/side.gif" ]; then
+        echo "side by side: Kanvo.dll in '$install64' did not find its converters beside it (no JPEG or GIF written)"
+        status=1
+    else
+        echo "side by side: the 64-bit installation still creates the object and saves JPEG and GIF" \
+            "after the 32-bit one's regsvr32 /u"
+    fi
+else
+    echo "side by side: regsvr32 of the two builds failed"
+    status=1
+fi
+regsvr64 /u Kanvo.dll || { echo "side by side: regsvr32 /u of the 64-bit build failed"; status=1; }
+for view in 64 32; do
+    /usr/lib/wine/wine64 reg export HKCR "$(winepath -w "$work/side.after$view.reg")" /reg:$view /y >/dev/null
+    if ! cmp -s "$work/side.before$view.reg" "$work/side.after$view.reg"; then
+        echo "side by side: HKEY_CLASSES_ROOT's $view-bit view changed after both registrations were taken out:"
+        diff <(iconv -f UTF-16 -t UTF-8 "$work/side.before$view.reg") \
+            <(iconv -f UTF-16 -t UTF-8 "$work/side.after$view.reg") | head -n 20
+        status=1
+    fi
+done
+wineserver -k || true
 exit "$status"

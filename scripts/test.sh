@@ -33,7 +33,7 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j"$jobs"
 ctest --preset tsan -j"$jobs" --output-junit "$results/tsan.xml" || status=1
 
-# KANVjpeg.dll and GIFwrite.DLL, 64- and 32-bit, under Wine against the
+# Kanvo.dll, KANVjpeg.dll and GIFwrite.DLL, 64- and 32-bit, under Wine against the
 # Linux build (scripts/test-windows.sh says what it checks).
 echo "== Windows DLLs under Wine"
 bash scripts/test-windows.sh || status=1

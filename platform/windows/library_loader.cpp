@@ -16,26 +16,33 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/codepage/codepage.h"
+#include "platform/windows/wide_text.h"
+
 namespace loader {
 namespace {
+
+// The longest path the system's wide calls take.
+constexpr size_t kMaxPathUnits = 32768;
 
 thread_local uint32_t tLastLibraryError = 0;
 thread_local int tLastLibraryErrno = 0;
 
 // The folder of the module that holds this code, with its final separator;
-// empty when the system cannot say.
-std::string ownFolder()
+// empty when the system cannot say. In UTF-16, as the system keeps it: a
+// folder whose name the ANSI code page cannot hold is found all the same.
+std::wstring ownFolder()
 {
     HMODULE self = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&ownFolder), &self))
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&ownFolder), &self))
         return {};
-    char path[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(self, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return {};
-    std::string folder(path, length);
-    size_t slash = folder.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    std::wstring path(kMaxPathUnits, L'\0');
+    DWORD length = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) return {};
+    path.resize(length);
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
 // Whether the name is a file of the system folder ("gdi32" is gdi32.dll).
@@ -60,9 +67,10 @@ Module loadLibrary(std::string_view libraryName)
     const std::string name(libraryName);
     Module module;
     if (name.find_first_of("\\/:") == std::string::npos && !isSystemLibrary(name)) {
-        const std::string folder = ownFolder();
+        const std::wstring folder = ownFolder();
         if (!folder.empty())
-            module.handle = LoadLibraryExA((folder + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+            module.handle = LoadLibraryExW((folder + systemText(codepage::fromAnsi(name))).c_str(), nullptr,
+                                           LOAD_WITH_ALTERED_SEARCH_PATH);
     }
     if (!module.handle) module.handle = LoadLibraryA(name.c_str());
     return module;

@@ -14,7 +14,8 @@
  *   TypeLib\{library}\1.0, Interface\{interface} ...  (RegisterTypeLib)
  *
  * Unregistration takes out exactly these: the class's key, the name's key
- * when it names this class, and the type library's registration. What is
+ * when it names this class (and no registration of the other bitness, on
+ * 64-bit Windows, still uses it), and the type library's registration. What is
  * not there is no failure. A registration that fails half way takes out
  * what it had written.
  */
@@ -127,11 +128,34 @@ HRESULT unregisterTypeLibrary(const ClassRecord& record, std::string& error)
     return S_OK;
 }
 
+// On 64-bit Windows the class's key has a 64-bit and a 32-bit view, while
+// the name's key is one for both: true when the other view (the one this
+// library's bitness does not see) still registers the class. 32-bit Windows
+// has no other view.
+bool otherViewRegisters(const std::wstring& clsid)
+{
+#ifdef _WIN64
+    const REGSAM otherView = KEY_WOW64_32KEY;
+#else
+    BOOL underWow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &underWow64) || !underWow64) return false;
+    const REGSAM otherView = KEY_WOW64_64KEY;
+#endif
+    HKEY handle = nullptr;
+    std::wstring key = L"CLSID\\" + clsid + L"\\InprocServer32";
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE | otherView, &handle) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(handle);
+    return true;
+}
+
 HRESULT removeClassKeys(const ClassRecord& record, std::string& error)
 {
     std::wstring clsid = guidKey(record.clsid);
     std::wstring name = wide(record.progId);
-    if (!record.progId.empty() && defaultValue(name + L"\\CLSID") == clsid && !removeTree(name, error))
+    // The name stays while the other bitness's registration still needs it.
+    if (!record.progId.empty() && defaultValue(name + L"\\CLSID") == clsid && !otherViewRegisters(clsid) &&
+        !removeTree(name, error))
         return SELFREG_E_CLASS;
     return removeTree(L"CLSID\\" + clsid, error) ? S_OK : SELFREG_E_CLASS;
 }

@@ -14,12 +14,6 @@ class GdiReplayer : public testing_support::CaseReplayer {
 public:
     ~GdiReplayer() override { finish(); }
     void begin(const testing_support::GdiCase& c) override;
-    void bgFill(uint32_t) override {}
-    void bgChecker(int, uint32_t, uint32_t) override {}
-    void bgRamp() override {}
-    void bgFile(const std::string&) override {}
-    void pset(int, int, uint32_t) override {}
-    void pbox(int, int, int, int, uint32_t) override {}
     void line(int tx1, int ty1, int tx2, int ty2, int thick, uint32_t penColor) override;
     void rect(int x1, int y1, int x2, int y2, uint32_t penColor, uint32_t fillColor, int hollow) override;
     void ellipse(int x1, int y1, int x2, int y2, uint32_t penColor, uint32_t fillColor, int hollow) override;

@@ -289,12 +289,12 @@ void replayCase(const GdiCase& c, CaseReplayer& r)
         auto i = [&](size_t k) { return int(s.n[k]); };
         auto u = [&](size_t k) { return uint32_t(s.n[k]); };
         switch (s.kind) {
-        case GdiStepKind::BgFill: r.bgFill(u(0)); break;
-        case GdiStepKind::BgChecker: r.bgChecker(i(0), u(1), u(2)); break;
-        case GdiStepKind::BgRamp: r.bgRamp(); break;
-        case GdiStepKind::BgFile: r.bgFile(s.text); break;
-        case GdiStepKind::Pset: r.pset(i(0), i(1), u(2)); break;
-        case GdiStepKind::Pbox: r.pbox(i(0), i(1), i(2), i(3), u(4)); break;
+        case GdiStepKind::BgFill:
+        case GdiStepKind::BgChecker:
+        case GdiStepKind::BgRamp:
+        case GdiStepKind::BgFile:
+        case GdiStepKind::Pset:
+        case GdiStepKind::Pbox: break; // in the start picture begin() was given
         case GdiStepKind::Line: r.line(i(0), i(1), i(2), i(3), i(4), u(5)); break;
         case GdiStepKind::Rect: r.rect(i(0), i(1), i(2), i(3), u(4), u(5), i(6)); break;
         case GdiStepKind::Ellipse: r.ellipse(i(0), i(1), i(2), i(3), u(4), u(5), i(6)); break;

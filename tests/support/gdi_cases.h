@@ -5,8 +5,8 @@
 // component's methods.
 //
 // Set-up steps (bg, pset, pbox) write pixels directly and always come first;
-// backgroundPixels() applies them to a white surface for replayers that need
-// the start picture as a whole (for instance to load it as a file).
+// backgroundPixels() applies them to a white surface, and a replayer starts
+// from that picture as a whole (the component's replayers load it as a file).
 #pragma once
 
 #include <cstdint>
@@ -65,15 +65,10 @@ bool parseGdiCases(const std::filesystem::path& file, std::vector<GdiCase>& out,
 class CaseReplayer {
 public:
     virtual ~CaseReplayer() = default;
-    // A fresh context and a width x height surface, all white. The set-up
-    // steps follow through the bg*/pset/pbox methods.
+    // A fresh context and a width x height surface holding the case's start
+    // picture, backgroundPixels(): the set-up steps are not replayed one by
+    // one (they write pixels, which no replayer draws with its own calls).
     virtual void begin(const GdiCase& c) = 0;
-    virtual void bgFill(uint32_t color) = 0;
-    virtual void bgChecker(int cell, uint32_t c1, uint32_t c2) = 0;
-    virtual void bgRamp() = 0;
-    virtual void bgFile(const std::string& name) = 0;
-    virtual void pset(int x, int y, uint32_t color) = 0;
-    virtual void pbox(int x1, int y1, int x2, int y2, uint32_t color) = 0;
     virtual void line(int tx1, int ty1, int tx2, int ty2, int thick, uint32_t penColor) = 0;
     virtual void rect(int x1, int y1, int x2, int y2, uint32_t penColor, uint32_t fillColor, int hollow) = 0;
     virtual void ellipse(int x1, int y1, int x2, int y2, uint32_t penColor, uint32_t fillColor, int hollow) = 0;
@@ -96,7 +91,8 @@ public:
     virtual void stepStarts(int /*number*/, const GdiStep& /*step*/) {}
 };
 
-// Calls begin(), then the method of every step in order.
+// Calls begin(), then the method of every step after the set-up ones, in
+// order.
 void replayCase(const GdiCase& c, CaseReplayer& replayer);
 
 // The picture the set-up steps make, row by row, each pixel 0x00RRGGBB.

@@ -320,12 +320,6 @@ public:
         expect(written && canvas.load(file) == S_OK);
         std::filesystem::remove(file);
     }
-    void bgFill(uint32_t) override {}
-    void bgChecker(int, uint32_t, uint32_t) override {}
-    void bgRamp() override {}
-    void bgFile(const std::string&) override {}
-    void pset(int, int, uint32_t) override {}
-    void pbox(int, int, int, int, uint32_t) override {}
     void line(int tx1, int ty1, int tx2, int ty2, int thick, uint32_t pen) override
     {
         expect(canvas.line(i16(tx1), i16(ty1), i16(tx2), i16(ty2), i16(thick), i32(pen)) == S_OK);
