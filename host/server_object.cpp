@@ -92,6 +92,14 @@ Value plainValue(const Value& v)
 std::u16string mapPath(const PageContext& services, const std::u16string& path)
 {
     std::string text = toUtf8(path);
+    // A drive (c:\x, c:x) or a share (\\host\x) is a physical path, which
+    // the method refuses rather than reading it as a name in the page's
+    // folder.
+    bool drive = text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]));
+    bool share = text.rfind("\\\\", 0) == 0;
+    if (drive || share)
+        throw ScriptError(kErrInvalidCall, "Server.MapPath: '" + text +
+                                               "' is a physical path; the method takes a virtual path");
     for (char& c : text)
         if (c == '\\') c = '/';
     namespace fs = std::filesystem;

@@ -263,6 +263,12 @@ TEST(Server, MapPathIsRelativeToThePageFolderAndStaysInIt)
               "/pages/img/logo.gif|/pages/out/a.jpg|/pages/b|/pages");
     EXPECT_EQ(run("Response.Write Server.MapPath(\"../x\")"),
               "|t.vbs:1:23: error 5: Server.MapPath: the path '../x' leads out of the site");
+    // Physical paths, which would otherwise read as names in the page's folder.
+    for (std::string physical : {"c:\\windows", "C:x", "\\\\host\\share"}) {
+        EXPECT_EQ(run(("Response.Write Server.MapPath(\"" + physical + "\")").c_str()),
+                  "|t.vbs:1:23: error 5: Server.MapPath: '" + physical +
+                      "' is a physical path; the method takes a virtual path");
+    }
 }
 
 TEST(Objects, CreateObjectWithoutFactoryFails)
