@@ -246,7 +246,9 @@ public:
         expectArgs(args, 0, name);
         if (member == u"contenttype") return Value::string(fromUtf8(r.contentType));
         if (member == u"charset") return Value::string(fromUtf8(r.charset));
-        if (member == u"status") return Value::string(fromUtf8(std::to_string(r.status) + " " + r.statusText));
+        if (member == u"status")
+            return Value::string(
+                fromUtf8(std::to_string(r.status) + (r.statusText.empty() ? "" : " " + r.statusText)));
         if (member == u"buffer") return Value::boolean(r.buffer);
         if (member == u"cachecontrol") return Value::string(fromUtf8(r.cacheControl.empty() ? "private" : r.cacheControl));
         if (member == u"expiresabsolute") return r.expiresAbsolute ? Value::date(*r.expiresAbsolute) : Value();

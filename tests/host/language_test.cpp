@@ -255,6 +255,13 @@ TEST(Request, QueryStringDecodesAndJoins)
               "two words!|1|x, y");
 }
 
+TEST(Response, StatusReadsBackAsWritten)
+{
+    EXPECT_EQ(run("Response.Write Response.Status & \"|\"\nResponse.Status = \"404 Not Found\"\n"
+                  "Response.Write Response.Status & \"|\"\nResponse.Status = \"204\"\nResponse.Write Response.Status"),
+              "200 OK|404 Not Found|204");
+}
+
 TEST(Server, MapPathIsRelativeToThePageFolderAndStaysInIt)
 {
     // Without a site root the page's folder is the root.
