@@ -22,18 +22,9 @@ int hexDigit(char c)
 // "," and spaces cannot end or split them.
 std::string cookieEncode(std::string_view text)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '!' || c == '*' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return percentEncode(text, [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '!' || c == '*' || c == '~';
+    });
 }
 
 } // namespace
@@ -143,6 +134,23 @@ double scriptDateOfUnixSeconds(int64_t seconds)
     c.minute = tm.tm_min;
     c.second = tm.tm_sec;
     return serialFromCivil(c);
+}
+
+std::string percentEncode(std::string_view text, bool (*plain)(unsigned char c))
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (plain(c)) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 std::string urlDecode(std::string_view text)

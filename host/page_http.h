@@ -103,6 +103,11 @@ std::string httpDate(int64_t unixSeconds);
 int64_t unixSecondsOfScriptDate(double date);
 double scriptDateOfUnixSeconds(int64_t seconds);
 
+// Every byte of text for which plain() is false written as %XX (capital
+// hex digits), the others as they are: the one escaping under URLEncode,
+// URLPathEncode, cookie values and Location headers, each with its own set
+// of plain bytes.
+std::string percentEncode(std::string_view text, bool (*plain)(unsigned char c));
 // %XX and "+" decoded, as forms and query strings encode them.
 std::string urlDecode(std::string_view text);
 // name=value pairs split at "&" and decoded, in order.

@@ -28,18 +28,7 @@ void checkHeaderText(const std::string& text, bool name)
 // made itself, the query's "?" and "&") left as written.
 std::string locationEncode(const std::string& url)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : url) {
-        if (c <= ' ' || c >= 0x7F) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
+    return percentEncode(url, [](unsigned char c) { return c > ' ' && c < 0x7F; });
 }
 
 // A date property's value: a date, a number, or text as CDate reads it

@@ -1,12 +1,13 @@
 // Server: objects, paths, encodings, the time limit and the last error; and
 // the helpers every page object shares.
+#include <algorithm>
+#include <cctype>
+
 #include "host/script_error.h"
 #include "host/server_objects.h"
 
 namespace host {
 namespace {
-
-const char kHex[] = "0123456789ABCDEF";
 
 class ErrorInfoObject : public ScriptObject {
 public:
@@ -152,37 +153,23 @@ std::u16string htmlEncode(std::u16string_view text)
 
 std::string urlEncode(std::string_view utf8)
 {
-    std::string out;
-    for (unsigned char c : utf8) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
+    // A space is "+", as forms encode it; percentEncode keeps it for that.
+    std::string out = percentEncode(utf8, [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == ' ';
+    });
+    std::replace(out.begin(), out.end(), ' ', '+');
     return out;
 }
 
 std::string urlPathEncode(std::string_view utf8)
 {
     // Only the path part is encoded; from "?" on the text stays as it is.
-    std::string out;
-    size_t query = utf8.find('?');
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (i >= query || (c > ' ' && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '%' && c != '#')) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    size_t query = std::min(utf8.find('?'), utf8.size());
+    return percentEncode(utf8.substr(0, query),
+                         [](unsigned char c) {
+                             return c > ' ' && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '%' && c != '#';
+                         }) +
+           std::string(utf8.substr(query));
 }
 
 std::shared_ptr<ScriptObject> makeServerObject(PageContext& page) { return std::make_shared<ServerObject>(page); }

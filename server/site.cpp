@@ -65,18 +65,8 @@ bool hiddenWithin(const fs::path& root, const fs::path& path)
 // folder named "a b", "café" or "a?b" is sent back as the same folder.
 std::string pathEncode(const std::string& path)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || (c && std::strchr("/-._~!$&'()*+,;=:@", c))) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return host::percentEncode(
+        path, [](unsigned char c) { return std::isalnum(c) || (c && std::strchr("/-._~!$&'()*+,;=:@", c)); });
 }
 
 const char* const kDefaultDocuments[] = {"default.asp", "index.asp", "index.html"};
