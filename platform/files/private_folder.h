@@ -10,16 +10,16 @@
  * thread's spare (one a thread, up to 64 MB) and written over by that
  * thread's next file: new pages cost more than writing old ones.
  *
- * Elsewhere (or when asked for the disk), PrivateFolder makes a new folder, mode 0700, beside a target (so it is on
- * the target's file system and nothing is copied when a file moves out of
- * it), checks that what it opened is that folder (ours, a folder, closed to
- * group and others) and holds it open. Files inside are made and reached
- * through that descriptor, never by a name in the folder around it, which
- * others may be able to write: someone who renames or replaces the private
- * folder meanwhile changes nothing we read. pathOf() gives a name for code
- * that takes names only (the converters): /proc/self/fd/N/<leaf>, which
- * resolves through the descriptor, or the folder's own name where /proc is
- * not mounted.
+ * Elsewhere (or when asked for the disk), PrivateFolder makes a new folder,
+ * mode 0700, beside a target (so it is on the target's file system and
+ * nothing is copied when a file moves out of it), checks that what it opened
+ * is that folder (ours, a folder, closed to group and others) and holds it
+ * open. Files inside are made and reached through that descriptor, never by
+ * a name in the folder around it, which others may be able to write: someone
+ * who renames or replaces the private folder meanwhile changes nothing we
+ * read. pathOf() gives a name for code that takes names only (the
+ * converters): /proc/self/fd/N/<leaf>, which resolves through the
+ * descriptor, or the folder's own name where /proc is not mounted.
  *
  * On Windows (platform/windows/private_folder.cpp) the folder is made with
  * an access list of its owner alone and held open without sharing its
