@@ -76,17 +76,23 @@ bool findFirstImage(GifFileType* gif, int& transparent)
 // The image's data sub-blocks, joined, with the decoder's padding after
 // them. giflib reads them as its line reader would: every sub-block up to
 // the terminator, which must be there, as that reader reads them after the
-// last pixel; a sub-block cut short ends the data before it.
+// last pixel; a sub-block cut short ends the data before it. Data that
+// cannot be held refuses the picture, as a pixel buffer that cannot be made
+// does.
 bool readImageData(GifFileType* gif, uint64_t dataBytes, std::vector<uint8_t>& data, int& minCodeSize)
 {
     GifByteType* block = nullptr;
     bool whole = DGifGetCode(gif, &minCodeSize, &block) != GIF_ERROR;
-    data.reserve(size_t(std::min<uint64_t>(dataBytes, uint64_t(1) << 20)) + kLzwDataPadding);
-    while (whole && block) {
-        data.insert(data.end(), block + 1, block + 1 + block[0]);
-        whole = DGifGetCodeNext(gif, &block) != GIF_ERROR;
+    try {
+        data.reserve(size_t(std::min<uint64_t>(dataBytes, uint64_t(1) << 20)) + kLzwDataPadding);
+        while (whole && block) {
+            data.insert(data.end(), block + 1, block + 1 + block[0]);
+            whole = DGifGetCodeNext(gif, &block) != GIF_ERROR;
+        }
+        data.resize(data.size() + kLzwDataPadding);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    data.resize(data.size() + kLzwDataPadding);
     return whole;
 }
 
