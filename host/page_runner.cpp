@@ -196,6 +196,17 @@ static void reportError(PageResult& result, const std::string& pageName, const S
     result.errorText = e.message();
 }
 
+// An allocation that failed outside the script's own memory budget: the
+// page fails with error 7, which has no place in the page.
+static void reportOutOfMemory(PageResult& result, const std::string& pageName)
+{
+    result.exitCode = 1;
+    result.errorNumber = kErrOutOfMemory;
+    result.errorFile = pageName;
+    result.errorText = "Out of memory";
+    result.error = pageName + ": error 7: Out of memory";
+}
+
 ParsedPage parsePage(const std::string& source, bool serverPage, const std::string& pagePath,
                      const std::string& pageName, const std::string& siteRoot, PageResult& result)
 {
@@ -219,11 +230,7 @@ ParsedPage parsePage(const std::string& source, bool serverPage, const std::stri
         std::string file = prepared ? prepared->locate(e, &line) : pageName;
         reportError(result, file, e, PageResult::ErrorKind::Compilation, line);
     } catch (const std::bad_alloc&) {
-        result.exitCode = 1;
-        result.errorNumber = kErrOutOfMemory;
-        result.errorFile = pageName;
-        result.errorText = "Out of memory";
-        result.error = pageName + ": error 7: Out of memory";
+        reportOutOfMemory(result, pageName);
     }
     return page;
 }
@@ -334,11 +341,7 @@ PageResult runProgram(const ParsedPage& parsed, const std::string& pageName, con
         output.finish();
     } catch (const std::bad_alloc&) {
         output.clear();
-        result.exitCode = 1;
-        result.errorNumber = kErrOutOfMemory;
-        result.errorFile = pageName;
-        result.errorText = "Out of memory";
-        result.error = pageName + ": error 7: Out of memory";
+        reportOutOfMemory(result, pageName);
     }
     return result;
 }
