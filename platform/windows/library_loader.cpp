@@ -31,11 +31,11 @@ thread_local int tLastLibraryErrno = 0;
 // The folder of the module that holds this code, with its final separator;
 // empty when the system cannot say. In UTF-16, as the system keeps it: a
 // folder whose name the ANSI code page cannot hold is found all the same.
-std::wstring ownFolder()
+std::wstring readOwnFolder()
 {
     HMODULE self = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&ownFolder), &self))
+                            reinterpret_cast<LPCWSTR>(&readOwnFolder), &self))
         return {};
     std::wstring path(kMaxPathUnits, L'\0');
     DWORD length = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
@@ -43,6 +43,13 @@ std::wstring ownFolder()
     path.resize(length);
     size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// Asked once: a loaded module does not move.
+const std::wstring& ownFolder()
+{
+    static const std::wstring folder = readOwnFolder();
+    return folder;
 }
 
 // Whether the name is a file of the system folder ("gdi32" is gdi32.dll).
@@ -67,7 +74,7 @@ Module loadLibrary(std::string_view libraryName)
     const std::string name(libraryName);
     Module module;
     if (name.find_first_of("\\/:") == std::string::npos && !isSystemLibrary(name)) {
-        const std::wstring folder = ownFolder();
+        const std::wstring& folder = ownFolder();
         if (!folder.empty())
             module.handle = LoadLibraryExW((folder + systemText(codepage::fromAnsi(name))).c_str(), nullptr,
                                            LOAD_WITH_ALTERED_SEARCH_PATH);
