@@ -26,6 +26,9 @@
 
 #include <cstdio>
 
+#include "platform/codepage/utf8.h"
+#include "platform/windows/wide_text.h"
+
 namespace automation {
 
 namespace {
@@ -37,7 +40,7 @@ std::wstring guidKey(const GUID& guid)
     return text;
 }
 
-std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring wide(const std::string& utf8) { return systemText(codepage::fromUtf8(utf8)); }
 
 std::string codeText(HRESULT code)
 {
@@ -48,7 +51,7 @@ std::string codeText(HRESULT code)
 
 std::string systemMessage(const char* what, const std::wstring& key, long code)
 {
-    return std::string(what) + " HKEY_CLASSES_ROOT\\" + std::string(key.begin(), key.end()) +
+    return std::string(what) + " HKEY_CLASSES_ROOT\\" + codepage::toUtf8(kanvoText(key)) +
            " (system error " + std::to_string(code) + ")";
 }
 
